@@ -1,0 +1,40 @@
+#ifndef VELDRASK_INGEST_LOAD_PROGRESS_H
+#define VELDRASK_INGEST_LOAD_PROGRESS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// A progress line for a file that takes long to load, shown only when
+// standard output is a terminal and rewritten in place. Off a terminal it
+// writes nothing at all.
+class load_progress {
+public:
+    explicit load_progress(std::FILE* file);
+    ~load_progress() { finish(); }
+    load_progress(const load_progress&) = delete;
+    load_progress& operator=(const load_progress&) = delete;
+
+    // Cheap enough to call once per line; looks at the clock only now and then.
+    void update(std::size_t bytes_read, int32_t lines) {
+        if (active_ && ++calls_ % CHECK_EVERY == 0) redraw(bytes_read, lines);
+    }
+
+    // Erases the line, if shown, and stops showing it.
+    void finish();
+
+private:
+    static constexpr unsigned CHECK_EVERY = 1u << 16;
+    void redraw(std::size_t bytes_read, int32_t lines);
+
+    bool active_;
+    unsigned calls_ = 0;
+    double started_ = 0;
+    std::size_t file_size_ = 0;
+};
+
+// Erases a progress line that is showing, so that a message written during
+// loading starts on a clean line. Does nothing when none is shown.
+void clear_progress_line();
+
+#endif

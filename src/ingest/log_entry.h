@@ -1,0 +1,38 @@
+#ifndef VELDRASK_INGEST_LOG_ENTRY_H
+#define VELDRASK_INGEST_LOG_ENTRY_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A point in time as the log line wrote it: the local clock of the server,
+// without time zone. No field's range is checked.
+struct log_time {
+    int32_t day;
+    int32_t month;
+    int32_t year;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+};
+
+inline constexpr std::size_t LOG_ENTRY_SIZE = 1788;
+
+// One parsed access-log line. Text fields are zero-terminated bytes exactly
+// as they stood in the log; each width includes the terminator.
+struct log_entry {
+    char ip_address[50];
+    char method[10];  // letters as written, or "ATYPICAL"
+    char url_path[1024];
+    int32_t status_code;
+    int32_t bytes_sent;
+    log_time time;
+    int32_t utc_offset_minutes;  // offset written after the seconds, e.g. +120 for +0200
+    unsigned char reserved[124];  // never written, never read
+    char user_agent[256];
+    char source_file[256];
+    char parsing_timestamp[32];  // "%Y-%m-%d %H:%M:%S" local time of loading, or "UNKNOWN"
+};
+
+static_assert(sizeof(log_entry) == LOG_ENTRY_SIZE, "log_entry must stay 1788 bytes");
+
+#endif

@@ -1,0 +1,41 @@
+#ifndef VELDRASK_INGEST_LOG_PARSER_H
+#define VELDRASK_INGEST_LOG_PARSER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ingest/log_entry.h"
+
+// The landmark a line lacked, if any. A line lacking one does not fit the
+// combined access-log format.
+enum class line_fault { none, timestamp, method, referrer, user_agent };
+
+// Fills `entry` from one zero-terminated line (its line end may be included)
+// read from `source_path`. Never prints and never ends the process; returns
+// line_fault::none when the line fits, else the first landmark it lacks (the
+// entry is then partly written).
+line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry);
+
+// The message written for a line that lacks `fault` (not line_fault::none).
+const char* line_fault_message(line_fault fault);
+
+// Parses `line` into all_entries[index]. Returns 1 when the record is filled;
+// on a line that does not fit writes the fault message and ends the process
+// through cleanup_and_exit.
+int parse_simple_log_line(const char* line, int32_t index, const char* source_path);
+
+// 1 for a blank or a tab, else 0.
+int is_space(char c);
+
+// The first position at or after `p` that holds no blank or tab.
+const char* skip_spaces(const char* p);
+
+// Copies from `src` into `dest` up to the next blank or the end, at most
+// size - 1 bytes, and terminates `dest`. Requires size >= 1.
+void copy_until_space(char* dest, const char* src, std::size_t size);
+
+// 1 to 12 for the first three bytes "Jan" .. "Dec" (case-sensitive); 1 for
+// anything else.
+int month_name_to_number(const char* name);
+
+#endif

@@ -1,0 +1,35 @@
+#ifndef VELDRASK_INGEST_LOG_STORE_H
+#define VELDRASK_INGEST_LOG_STORE_H
+
+#include <cstdint>
+
+#include "ingest/log_entry.h"
+
+// The record store: one contiguous block of records, filled once while
+// loading and only read afterwards. Written only by this unit and the loader.
+extern log_entry* all_entries;  // null before allocation and after release
+extern int32_t max_entries;     // capacity of the block
+extern int32_t total_entries;   // records filled, 0 <= total_entries <= max_entries
+
+inline constexpr int32_t INITIAL_CAPACITY = 1000;
+inline constexpr double GROWTH_FACTOR = 1.1;
+
+// Bytes that `count` records occupy; every memory figure the program prints.
+uint64_t store_bytes(int32_t count);
+
+// Creates the store for INITIAL_CAPACITY records and reports it. On failure
+// writes the two allocation errors and ends the process with status 1.
+void allocate_initial_memory();
+
+// Makes room for one more record when the store is full, growing it by
+// GROWTH_FACTOR with its messages. On failure ends through cleanup_and_exit.
+void mem_expand_dynamically();
+
+// Releases the store (with its message when a block is held) and zeroes
+// both counts. Safe to call more than once.
+void cleanup_memory();
+
+// Writes the end line, releases the store and ends the process with status 1.
+[[noreturn]] void cleanup_and_exit();
+
+#endif

@@ -1,0 +1,31 @@
+#ifndef VELDRASK_MAIN_CONSOLE_INPUT_H
+#define VELDRASK_MAIN_CONSOLE_INPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Thrown by the reads below when standard input has ended before they could
+// read anything; the main loop catches it and ends the program in order.
+struct end_of_input {};
+
+// Reads one decimal integer (leading white space and empty lines skipped,
+// optional sign), then drops the rest of the line. Returns -1 when no number
+// was read or it lies outside the 32-bit range. Throws end_of_input when the
+// input ended without a number.
+int32_t read_safe_integer();
+
+// Drops input up to and including the next line end, or to the end of input.
+void clear_input_buffer();
+
+// Reads one token of non-white-space bytes, white space and empty lines
+// before it skipped, at most size - 1 bytes, into `dest` (terminated). The
+// rest of the line stays in the input. Throws end_of_input when no token
+// could be read. Requires size >= 2.
+void read_token(char* dest, std::size_t size);
+
+// The stream the reads above use: standard input unless replaced (for
+// driving the dialogue from memory).
+void set_console_input(std::FILE* stream);
+
+#endif

@@ -1,0 +1,200 @@
+#include "ingest/log_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+struct parsed {
+    std::string ip, method, url;
+    int32_t status, bytes;
+    log_time time;
+    int32_t offset;
+    std::string user_agent;
+};
+
+struct parser_case {
+    const char* why;
+    std::string line;
+    parsed expected;
+};
+
+const std::string TAIL = " 200 5 \"-\" \"ua\"\n";
+const log_time OCT10 = {10, 10, 2023, 13, 55, 36};
+
+std::string with_request(const std::string& request) {
+    return "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"" + request + "\"" + TAIL;
+}
+
+parsed request_fields(const std::string& method, const std::string& url) {
+    return {"192.0.2.10", method, url, 200, 5, OCT10, 120, "ua"};
+}
+
+void expect_fields(const log_entry& entry, const parsed& want) {
+    EXPECT_EQ(entry.ip_address, want.ip);
+    EXPECT_EQ(entry.method, want.method);
+    EXPECT_EQ(entry.url_path, want.url);
+    EXPECT_EQ(entry.status_code, want.status);
+    EXPECT_EQ(entry.bytes_sent, want.bytes);
+    EXPECT_EQ(entry.time.day, want.time.day);
+    EXPECT_EQ(entry.time.month, want.time.month);
+    EXPECT_EQ(entry.time.year, want.time.year);
+    EXPECT_EQ(entry.time.hour, want.time.hour);
+    EXPECT_EQ(entry.time.minute, want.time.minute);
+    EXPECT_EQ(entry.time.second, want.time.second);
+    EXPECT_EQ(entry.utc_offset_minutes, want.offset);
+    EXPECT_EQ(entry.user_agent, want.user_agent);
+}
+
+TEST(parse_log_line, accepted_lines) {
+    const std::string url2000 = "/" + std::string(1999, 'a');
+    const std::string ip60(60, '1');
+    const parser_case cases[] = {
+        {"the ordinary combined line",
+         "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET /index.html HTTP/1.1\" 200 2326 \"-\" "
+         "\"curl/8.0\"\n",
+         {"192.0.2.10", "GET", "/index.html", 200, 2326, OCT10, 120, "curl/8.0"}},
+        {"a lower-case method is kept as written", with_request("get /a HTTP/1.1"),
+         request_fields("get", "/a")},
+        {"a lone minus is no method", with_request("-"), request_fields("ATYPICAL", "-")},
+        {"an empty request", with_request(""), request_fields("ATYPICAL", "")},
+        {"a bare method ends in the quote, so it is no method", with_request("GET"),
+         request_fields("ATYPICAL", "GET")},
+        {"bytes before a method make the whole text the target",
+         with_request("\\x16\\x03\\x01 x"), request_fields("ATYPICAL", "\\x16\\x03\\x01 x")},
+        {"nine letters are a method", with_request("PROPPATCH /x HTTP/1.1"),
+         request_fields("PROPPATCH", "/x")},
+        {"ten letters do not fit the field: the whole text is kept",
+         with_request("MKCALENDAR /cal HTTP/1.1"), request_fields("ATYPICAL", "MKCALENDAR /cal HTTP/1.1")},
+        {"eleven letters: the whole text is kept", with_request("ABCDEFGHIJK /x HTTP/1.1"),
+         request_fields("ATYPICAL", "ABCDEFGHIJK /x HTTP/1.1")},
+        {"a blank inside the target ends it", with_request("GET /a b HTTP/1.1"),
+         request_fields("GET", "/a")},
+        {"a long target is cut to its field", with_request("GET " + url2000 + " HTTP/1.1"),
+         request_fields("GET", url2000.substr(0, 1023))},
+        {"a long client address is cut and the parse goes on",
+         ip60 + " - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\"" + TAIL,
+         {ip60.substr(0, 49), "GET", "/a", 200, 5, OCT10, 120, "ua"}},
+        {"white space before the address is passed over",
+         " \t192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\"" + TAIL,
+         request_fields("GET", "/a")},
+        {"a month name other than the twelve gives 1",
+         "h - - [10/Okt/2023:13:55:36 +0200] \"GET /a HTTP/1.1\"" + TAIL,
+         {"h", "GET", "/a", 200, 5, {10, 1, 2023, 13, 55, 36}, 120, "ua"}},
+        {"missing time parts are 0", "h - - [10/Oct/2023] \"GET /a HTTP/1.1\"" + TAIL,
+         {"h", "GET", "/a", 200, 5, {10, 10, 2023, 0, 0, 0}, 0, "ua"}},
+        {"out-of-range values are kept", "h - - [99/Dec/2023:25:61:99 -0500] \"GET /a HTTP/1.1\"" + TAIL,
+         {"h", "GET", "/a", 200, 5, {99, 12, 2023, 25, 61, 99}, -300, "ua"}},
+        {"an offset that is not sign and four digits reads as 0",
+         "h - - [10/Oct/2023:13:55:36 +02] \"GET /a HTTP/1.1\"" + TAIL,
+         {"h", "GET", "/a", 200, 5, OCT10, 0, "ua"}},
+        {"numbers beyond 32 bits are held at the largest value",
+         "h - - [10/Oct/99999999999:13:55:36 +0000] \"GET /a HTTP/1.1\" 99999999999 4294967296 \"-\" "
+         "\"ua\"\n",
+         {"h", "GET", "/a", 2147483647, 2147483647, {10, 10, 2147483647, 13, 55, 36}, 0, "ua"}},
+        {"an unclosed user agent keeps the rest of the line",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"open\n",
+         {"h", "GET", "/a", 200, 5, OCT10, 120, "open\n"}},
+        {"a carriage return and further fields are ignored",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\" \"x\"\r\n",
+         {"h", "GET", "/a", 200, 5, OCT10, 120, "ua"}},
+        {"a remote user with blanks and brackets",
+         "127.0.0.1 - a b [c] [22/Dec/2026:02:00:48 +0000] \"GET /index.html HTTP/1.1\" 200 3 \"-\" "
+         "\"curl/7.88.1\"\n",
+         {"127.0.0.1", "GET", "/index.html", 200, 3, {22, 12, 2026, 2, 0, 48}, 0, "curl/7.88.1"}},
+        {"a line without its final line end",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"",
+         {"h", "GET", "/a", 200, 5, OCT10, 120, "ua"}},
+    };
+    for (const parser_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        log_entry entry = blank_entry();
+        ASSERT_EQ(parse_log_line(row.line.c_str(), "/var/log/x.log", entry), line_fault::none);
+        expect_fields(entry, row.expected);
+        EXPECT_STREQ(entry.source_file, "/var/log/x.log");
+    }
+}
+
+TEST(parse_log_line, long_user_agent_and_source_are_cut_to_their_fields) {
+    const std::string agent(400, 'u');
+    const std::string source(300, 's');
+    std::string line = "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"" + agent + "\"\n";
+    log_entry entry = blank_entry();
+    ASSERT_EQ(parse_log_line(line.c_str(), source.c_str(), entry), line_fault::none);
+    EXPECT_EQ(entry.user_agent, agent.substr(0, 255));
+    EXPECT_EQ(entry.source_file, source.substr(0, 255));
+}
+
+TEST(parse_log_line, parsing_timestamp_is_local_time_or_unknown) {
+    log_entry entry = blank_entry();
+    ASSERT_EQ(parse_log_line(with_request("GET / HTTP/1.1").c_str(), "f", entry), line_fault::none);
+    std::string stamp = entry.parsing_timestamp;
+    ASSERT_EQ(stamp.size(), 19u) << stamp;
+    EXPECT_EQ(stamp[4], '-');
+    EXPECT_EQ(stamp[10], ' ');
+    EXPECT_EQ(stamp[13], ':');
+}
+
+TEST(parse_log_line, missing_landmarks) {
+    struct fault_case {
+        const char* why;
+        const char* line;
+        line_fault expected;
+    };
+    const fault_case cases[] = {
+        {"a blank line", "\n", line_fault::timestamp},
+        {"white space only", " \t \n", line_fault::timestamp},
+        {"tabs do not end a token",
+         "h\t-\t-\t[10/Oct/2023:13:55:36 +0200]\t\"GET / HTTP/1.1\"\t200\t5\t\"-\"\t\"ua\"\n",
+         line_fault::timestamp},
+        {"a time without its closing bracket runs to the end",
+         "h - - [10/Oct/2023:13:55:36 +0200 \"GET / HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
+         line_fault::method},
+        {"no quote before the request", "h - - [10/Oct/2023:13:55:36 +0200] GET / 200 5 \"-\" \"ua\"\n",
+         line_fault::method},
+        {"a minus instead of the body bytes stops the cursor",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 - \"-\" \"ua\"\n",
+         line_fault::referrer},
+        {"the common format has no referrer",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 5\n", line_fault::referrer},
+        {"a referrer but no user agent",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 5 \"-\"\n",
+         line_fault::user_agent},
+        {"a remote user with a blank but no bracket after it",
+         "h - a b \"GET / HTTP/1.1\" 200 5 \"-\" \"ua\"\n", line_fault::timestamp},
+    };
+    for (const fault_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        log_entry entry = blank_entry();
+        EXPECT_EQ(parse_log_line(row.line, "f", entry), row.expected);
+    }
+}
+
+TEST(parse_log_line, fault_messages_name_their_landmark) {
+    EXPECT_NE(std::strstr(line_fault_message(line_fault::timestamp), "[DD/MMM/YYYY:HH:MM:SS +0000]\n"),
+              nullptr);
+    EXPECT_NE(std::strstr(line_fault_message(line_fault::method), "\"GET /.git/config HTTP/1.1\"\n"),
+              nullptr);
+    EXPECT_NE(std::strstr(line_fault_message(line_fault::referrer), "Referrer-Feldes"), nullptr);
+    EXPECT_NE(std::strstr(line_fault_message(line_fault::user_agent), "User-Agent"), nullptr);
+}
+
+TEST(line_helpers, copy_skip_and_month) {
+    char dest[4];
+    copy_until_space(dest, "ab\tc d", sizeof dest);
+    EXPECT_STREQ(dest, "ab\t") << "only a blank ends the copy; the field bounds it";
+    copy_until_space(dest, "x y", sizeof dest);
+    EXPECT_STREQ(dest, "x");
+    EXPECT_STREQ(skip_spaces(" \t x"), "x");
+    EXPECT_EQ(is_space('\n'), 0);
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(month_name_to_number(months[i]), i + 1);
+    EXPECT_EQ(month_name_to_number("oct"), 1);
+    EXPECT_EQ(month_name_to_number("Ja"), 1);
+}
+
+}  // namespace
