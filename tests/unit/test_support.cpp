@@ -40,10 +40,19 @@ std::string capture_stdout(const std::function<void()>& action) {
     std::FILE* sink = std::tmpfile();
     int saved = dup(fileno(stdout));
     dup2(fileno(sink), fileno(stdout));
-    action();
-    std::fflush(stdout);
-    dup2(saved, fileno(stdout));
-    close(saved);
+    // Standard output comes back even when `action` throws.
+    struct restore {
+        int saved;
+        ~restore() {
+            std::fflush(stdout);
+            dup2(saved, fileno(stdout));
+            close(saved);
+        }
+    };
+    {
+        restore guard{saved};
+        action();
+    }
     std::string text;
     std::rewind(sink);
     char block[4096];

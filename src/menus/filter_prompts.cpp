@@ -1,0 +1,215 @@
+#include "menus/filter_prompts.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "filter/filter_set.h"
+#include "ingest/log_entry.h"
+#include "main/console_input.h"
+
+static constexpr char MSG_TYPE_QUESTION[] = "Filter-Typ wählen:";
+static constexpr char MSG_CHOICE_PROMPT[] = "Auswahl: ";
+static constexpr char MSG_INVALID_TYPE[] = "FEHLER: Ungültiger Filter-Typ!";
+static constexpr char MSG_TIME_HEADING[] = "\n=== ZEITRAUM FILTER HINZUFÜGEN ===";
+static constexpr char MSG_TIME_START[] = "Startzeit eingeben:";
+static constexpr char MSG_TIME_END[] = "\nEndzeit eingeben:";
+static constexpr char MSG_TIME_TYPE_QUESTION[] = "\nFilter-Typ wählen:";
+static constexpr char MSG_TIME_INCLUDE[] =
+    "1. Einschließen (nur Ereignisse IN diesem Zeitraum anzeigen)";
+static constexpr char MSG_TIME_EXCLUDE[] =
+    "2. Ausschließen (Ereignisse in diesem Zeitraum NICHT anzeigen)";
+
+namespace {
+
+// The type question of a kind whose option texts carry the value read.
+template <class Kind, class Value>
+void ask_type_with_value(Value value) {
+    std::puts(MSG_TYPE_QUESTION);
+    std::printf(Kind::include_option, value);
+    std::printf(Kind::exclude_option, value);
+    std::fputs(MSG_CHOICE_PROMPT, stdout);
+}
+
+// A kind whose value is one token read into the text field `Field`, bounded
+// by that field. A token read fails only when the input has ended, and then
+// leaves the dialog through end_of_input, so these kinds have no failure
+// text of their own.
+template <class Kind, class Filter, auto Field>
+struct text_kind {
+    using filter = Filter;
+    static bool read_value(Filter& filter) {
+        std::fputs(Kind::prompt, stdout);
+        read_token(filter.*Field, sizeof(filter.*Field));
+        return true;
+    }
+    static void ask_type(const Filter& filter) {
+        ask_type_with_value<Kind, const char*>(filter.*Field);
+    }
+};
+
+// One table of texts per kind: full-list message, prompt, option texts,
+// confirmation, and how its value is read.
+struct status_kind {
+    using filter = status_filter;
+    static constexpr filter_category category = filter_category::status;
+    static constexpr char full_list[] =
+        "FEHLER: Maximale Anzahl Status-Code Filter erreicht (%d)!\n";
+    static constexpr char prompt[] = "Status Code eingeben (z.B. 200, 404, 500): ";
+    static constexpr char failure[] = "FEHLER: Ungültiger Status Code!";
+    static constexpr char include_option[] = "1. Einschließen (nur Status %d anzeigen)\n";
+    static constexpr char exclude_option[] = "2. Ausschließen (Status %d NICHT anzeigen)\n";
+    static constexpr char confirmation[] = ">Status-Code Filter hinzugefügt. Total: %d\n";
+
+    static bool read_value(status_filter& filter) {
+        std::fputs(prompt, stdout);
+        int32_t code = read_safe_integer();
+        // -1 stands for no number; every other code is taken as typed.
+        if (code == -1) {
+            std::puts(failure);
+            return false;
+        }
+        filter.code = code;
+        return true;
+    }
+    static void ask_type(const status_filter& filter) {
+        ask_type_with_value<status_kind, int32_t>(filter.code);
+    }
+};
+
+struct ip_kind : text_kind<ip_kind, ip_filter, &ip_filter::ip_address> {
+    static constexpr filter_category category = filter_category::ip;
+    static constexpr char full_list[] = "FEHLER: Maximale Anzahl IP-Filter erreicht (%d)!\n";
+    static constexpr char prompt[] = "IP-Adresse eingeben: ";
+    static constexpr char include_option[] = "1. Einschließen (nur IP %s anzeigen)\n";
+    static constexpr char exclude_option[] = "2. Ausschließen (IP %s NICHT anzeigen)\n";
+    static constexpr char confirmation[] = ">IP-Filter hinzugefügt. Total: %d\n";
+};
+
+struct user_agent_kind
+    : text_kind<user_agent_kind, user_agent_filter, &user_agent_filter::pattern> {
+    static constexpr filter_category category = filter_category::user_agent;
+    static constexpr char full_list[] =
+        "FEHLER: Maximale Anzahl User-Agent Filter erreicht (%d)!\n";
+    static constexpr char prompt[] =
+        "User-Agent Suchtext eingeben (z.B. 'chrome', 'bot', 'upti'): ";
+    static constexpr char include_option[] =
+        "1. Einschließen (nur User-Agents mit '%s' anzeigen)\n";
+    static constexpr char exclude_option[] =
+        "2. Ausschließen (User-Agents mit '%s' NICHT anzeigen)\n";
+    static constexpr char confirmation[] = ">User-Agent Filter hinzugefügt. Total: %d\n";
+};
+
+struct method_kind : text_kind<method_kind, method_filter, &method_filter::pattern> {
+    static constexpr filter_category category = filter_category::method;
+    static constexpr char full_list[] = "FEHLER: Maximale Anzahl Method-Filter erreicht (%d)!\n";
+    static constexpr char prompt[] =
+        "HTTP-Methode eingeben (z.B. 'GET', 'POST', 'PUT', ... Sonderwert 'ATYPICAL'): ";
+    static constexpr char include_option[] = "1. Einschließen (nur Methode '%s' anzeigen)\n";
+    static constexpr char exclude_option[] = "2. Ausschließen (Methode '%s' NICHT anzeigen)\n";
+    static constexpr char confirmation[] = ">Method-Filter hinzugefügt. Total: %d\n";
+};
+
+struct url_kind : text_kind<url_kind, url_filter, &url_filter::pattern> {
+    static constexpr filter_category category = filter_category::url;
+    static constexpr char full_list[] = "FEHLER: Maximale Anzahl URL-Filter erreicht (%d)!\n";
+    static constexpr char prompt[] = "URL-Pfad Suchtext eingeben (z.B. '.git', '.php', '/admin'): ";
+    static constexpr char include_option[] = "1. Einschließen (nur URLs mit '%s' anzeigen)\n";
+    static constexpr char exclude_option[] = "2. Ausschließen (URLs mit '%s' NICHT anzeigen)\n";
+    static constexpr char confirmation[] = ">URL-Filter hinzugefügt. Total: %d\n";
+};
+
+// One part of a time, in the order asked; -1 is refused at every prompt.
+struct time_part {
+    const char* prompt;
+    int32_t lowest;
+    int32_t highest;
+    const char* refusal;
+    int32_t log_time::*field;
+};
+
+constexpr time_part TIME_PARTS[] = {
+    {"Jahr (z.B. 2023): ", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+     "FEHLER: Ungültiges Jahr!", &log_time::year},
+    {"Monat (1-12): ", 1, 12, "FEHLER: Ungültiger Monat!", &log_time::month},
+    {"Tag (1-31): ", 1, 31, "FEHLER: Ungültiger Tag!", &log_time::day},
+    {"Stunde (0-23): ", 0, 23, "FEHLER: Ungültige Stunde!", &log_time::hour},
+    {"Minute (0-59): ", 0, 59, "FEHLER: Ungültige Minute!", &log_time::minute},
+    {"Sekunde (0-59): ", 0, 59, "FEHLER: Ungültige Sekunde!", &log_time::second},
+};
+
+// Asks the six parts; stops at the first refused one, after its message.
+bool read_time(log_time& time) {
+    for (const time_part& part : TIME_PARTS) {
+        std::fputs(part.prompt, stdout);
+        int32_t value = read_safe_integer();
+        if (value == -1 || value < part.lowest || value > part.highest) {
+            std::puts(part.refusal);
+            return false;
+        }
+        time.*part.field = value;
+    }
+    return true;
+}
+
+struct time_kind {
+    using filter = time_filter;
+    static constexpr filter_category category = filter_category::time;
+    static constexpr char full_list[] = "FEHLER: Maximale Anzahl Zeitraum-Filter erreicht (%d)!\n";
+    static constexpr char confirmation[] = ">Zeitraum-Filter hinzugefügt. Total: %d\n";
+
+    static bool read_value(time_filter& filter) {
+        std::puts(MSG_TIME_HEADING);
+        std::puts(MSG_TIME_START);
+        if (!read_time(filter.start)) return false;
+        std::puts(MSG_TIME_END);
+        return read_time(filter.end);
+    }
+    static void ask_type(const time_filter&) {
+        std::puts(MSG_TIME_TYPE_QUESTION);
+        std::puts(MSG_TIME_INCLUDE);
+        std::puts(MSG_TIME_EXCLUDE);
+        std::fputs(MSG_CHOICE_PROMPT, stdout);
+    }
+};
+
+template <class Kind>
+void add_filter_of_kind() {
+    // A full list is refused before any prompt.
+    if (filter_count(Kind::category) >= MAX_FILTERS_PER_TYPE) {
+        std::printf(Kind::full_list, MAX_FILTERS_PER_TYPE);
+        return;
+    }
+    typename Kind::filter filter{};
+    // A refused value has written its message already.
+    if (!Kind::read_value(filter)) return;
+    Kind::ask_type(filter);
+    int32_t answer = read_safe_integer();
+    if (answer != 1 && answer != 2) {
+        std::puts(MSG_INVALID_TYPE);
+        return;
+    }
+    filter.is_exclude = answer == 2 ? 1 : 0;
+    std::printf(Kind::confirmation, append_filter(filter));
+}
+
+}  // namespace
+
+void add_status_filter() {
+    add_filter_of_kind<status_kind>();
+}
+void add_ip_filter() {
+    add_filter_of_kind<ip_kind>();
+}
+void add_time_filter() {
+    add_filter_of_kind<time_kind>();
+}
+void add_user_agent_filter() {
+    add_filter_of_kind<user_agent_kind>();
+}
+void add_method_filter() {
+    add_filter_of_kind<method_kind>();
+}
+void add_url_filter() {
+    add_filter_of_kind<url_kind>();
+}
