@@ -11,7 +11,7 @@
 log_time to_utc(log_time local, int32_t utc_offset_minutes);
 
 // Writes "%04d-%02d-%02dT%02d:%02d:%02d+00:00" of `time` into `dest`, cut to
-// size - 1 bytes and always terminated. Requires size >= 1.
+// size - 1 bytes and always terminated; writes nothing when size <= 0.
 void format_iso8601_time(char* dest, int32_t size, log_time time);
 
 // Asks for a file name, writes every passing record as one CSV row for the

@@ -1,0 +1,78 @@
+#include "reports/civil_time.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int64_t SECONDS_PER_DAY = 86400;
+constexpr int64_t DAYS_PER_ERA = 146097;  // 400 Gregorian years
+constexpr int64_t EPOCH_SHIFT = 719468;   // days from 0000-03-01 to 1970-01-01
+
+// Division and remainder rounded toward negative infinity.
+int64_t floor_div(int64_t a, int64_t b) {
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+int64_t floor_mod(int64_t a, int64_t b) {
+    return a - floor_div(a, b) * b;
+}
+
+struct civil_date {
+    int64_t year;
+    int64_t month;
+    int64_t day;
+};
+
+// Years are counted from March in eras of 400 years, so the leap day falls
+// at the end of a counted year and every era has the same length.
+int64_t days_from_civil(int64_t year, int64_t month, int64_t day) {
+    year += floor_div(month - 1, 12);
+    month = floor_mod(month - 1, 12) + 1;
+    if (month <= 2) year -= 1;
+    int64_t era = floor_div(year, 400);
+    int64_t year_of_era = year - era * 400;                        // 0 to 399
+    int64_t month_from_march = month > 2 ? month - 3 : month + 9;  // 0 to 11
+    int64_t month_start = (153 * month_from_march + 2) / 5;        // day of year of its 1st
+    int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + month_start;
+    return era * DAYS_PER_ERA + day_of_era - EPOCH_SHIFT + (day - 1);
+}
+
+civil_date civil_from_days(int64_t days) {
+    days += EPOCH_SHIFT;
+    int64_t era = floor_div(days, DAYS_PER_ERA);
+    int64_t day_of_era = days - era * DAYS_PER_ERA;  // 0 to 146096
+    int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    int64_t month_from_march = (5 * day_of_year + 2) / 153;
+    int64_t day = day_of_year - (153 * month_from_march + 2) / 5 + 1;
+    int64_t month = month_from_march < 10 ? month_from_march + 3 : month_from_march - 9;
+    int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+    return civil_date{year, month, day};
+}
+
+bool fits_int32(int64_t value) {
+    return value >= std::numeric_limits<int32_t>::min() &&
+           value <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+int64_t seconds_from_civil(const log_time& time) {
+    int64_t days = days_from_civil(time.year, time.month, time.day);
+    int64_t clock = int64_t{time.hour} * 3600 + int64_t{time.minute} * 60 + time.second;
+    return days * SECONDS_PER_DAY + clock;
+}
+
+bool civil_from_seconds(int64_t seconds, log_time& time) {
+    civil_date date = civil_from_days(floor_div(seconds, SECONDS_PER_DAY));
+    int64_t clock = floor_mod(seconds, SECONDS_PER_DAY);
+    // Only the year can leave the 32-bit range; the other fields are small.
+    if (!fits_int32(date.year)) return false;
+    time.year = static_cast<int32_t>(date.year);
+    time.month = static_cast<int32_t>(date.month);
+    time.day = static_cast<int32_t>(date.day);
+    time.hour = static_cast<int32_t>(clock / 3600);
+    time.minute = static_cast<int32_t>(clock / 60 % 60);
+    time.second = static_cast<int32_t>(clock % 60);
+    return true;
+}

@@ -1,0 +1,59 @@
+#include "reports/statistics.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+
+#include "filter/filter_eval.h"
+#include "ingest/log_store.h"
+
+namespace {
+
+constexpr char MSG_HEADING[] = "\nSTATISTIKEN";
+constexpr char MSG_FILTERED[] = "    Gefilterte Einträge: %d von %d\n";
+constexpr char MSG_OK[] = "    Erfolgreiche Anfragen (200): %d\n";
+constexpr char MSG_NOT_FOUND[] = "    Nicht gefunden (404): %d\n";
+constexpr char MSG_SERVER_ERRORS[] = "    Server-Fehler (5xx): %d\n";
+constexpr char MSG_BYTES[] = "    Gesamte übertragene Bytes: %" PRId64 "\n";
+constexpr char MSG_AVERAGE[] = "    Durchschnittliche Bytes pro Anfrage: %" PRId64 "\n";
+
+// Counts of one pass; the byte sum is 64-bit so a day of heavy traffic
+// still adds up exactly.
+struct totals {
+    int32_t passing = 0;
+    int32_t ok = 0;
+    int32_t not_found = 0;
+    int32_t server_errors = 0;
+    int64_t bytes = 0;
+};
+
+void add_record(totals& sums, const log_entry& entry) {
+    ++sums.passing;
+    sums.bytes += entry.bytes_sent;
+    if (entry.status_code == 200) {
+        ++sums.ok;
+    } else if (entry.status_code == 404) {
+        ++sums.not_found;
+    } else if (entry.status_code >= 500) {
+        ++sums.server_errors;
+    }
+}
+
+}  // namespace
+
+void show_statistics() {
+    std::puts(MSG_HEADING);
+
+    totals sums;
+    for (int32_t i = 0; i < total_entries; ++i) {
+        if (passes_filter(i) == 1) add_record(sums, all_entries[i]);
+    }
+
+    std::printf(MSG_FILTERED, sums.passing, total_entries);
+    std::printf(MSG_OK, sums.ok);
+    std::printf(MSG_NOT_FOUND, sums.not_found);
+    std::printf(MSG_SERVER_ERRORS, sums.server_errors);
+    std::printf(MSG_BYTES, sums.bytes);
+    // No passing record: no average, and no division by zero.
+    if (sums.passing > 0) std::printf(MSG_AVERAGE, sums.bytes / sums.passing);
+}

@@ -1,0 +1,199 @@
+#include "reports/csv_export.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "entry_fields.h"
+#include "filter/filter_set.h"
+#include "main/console_input.h"
+#include "rfc4180_support.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PROMPT = "Dateiname für Timesketch-Export eingeben (ohne .csv): ";
+const std::string HEADER =
+    "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
+    "source_file,parsing_timestamp,message\n";
+
+std::string exported_message(int rows, const std::string& name) {
+    return std::to_string(rows) +
+           " Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '" + name +
+           "' exportiert.\n";
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+log_entry record(const std::string& ip, const std::string& url, int32_t status, log_time time,
+                 int32_t offset_minutes) {
+    log_entry entry = blank_entry();
+    set_field(entry.ip_address, ip);
+    set_field(entry.url_path, url);
+    set_field(entry.user_agent, "curl/8.0");
+    set_field(entry.source_file, "/var/log/nginx/access.log");
+    entry.status_code = status;
+    entry.bytes_sent = 2326;
+    entry.time = time;
+    entry.utc_offset_minutes = offset_minutes;
+    return entry;
+}
+
+}  // namespace
+
+// Each test runs in a fresh directory of its own.
+class csv_export : public veldrask_test {
+   protected:
+    void SetUp() override {
+        veldrask_test::SetUp();
+        char pattern[] = "/tmp/veldrask_export_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+        veldrask_test::TearDown();
+    }
+
+    // Runs the export on `input`, then reads one more token, so a test can
+    // see what the export left of the input line.
+    std::string run_export(const std::string& input, std::string* next_token = nullptr) {
+        return capture_stdout([&] {
+            with_console_input(input, [&] {
+                export_filtered_entries();
+                if (next_token == nullptr) return;
+                char token[128];
+                read_token(token, sizeof token);
+                *next_token = token;
+            });
+        });
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+};
+
+TEST_F(csv_export, rows_byte_for_byte_in_utc_and_readable) {
+    log_entry plain = record("192.0.2.10", "/index.html", 200, {10, 10, 2023, 13, 55, 36}, 120);
+    log_entry comma = record("198.51.100.7", "/search?q=a,b", 404, {31, 12, 2023, 22, 15, 0}, -300);
+    set_field(comma.user_agent, "");
+    log_entry quoted = record("10.0.0.1\"x", "/", 500, {1, 1, 2024, 0, 30, 0}, 60);
+    set_field(quoted.method, "ATYPICAL");
+    set_field(quoted.source_file, "/logs/a\"b.log");
+    set_field(quoted.parsing_timestamp, "UNKNOWN");
+    log_entry hidden = record("203.0.113.5", "/skip", 302, {1, 1, 2024, 0, 0, 0}, 0);
+    log_entry utc = record("203.0.113.9", "/", 200, {29, 2, 2024, 23, 59, 59}, 0);
+    install_entries({plain, comma, quoted, hidden, utc});
+    append_filter(status_filter{302, 1});
+
+    EXPECT_EQ(run_export("timeline\n"), PROMPT + exported_message(4, "timeline.csv"));
+
+    std::string text = file_text("timeline.csv");
+    EXPECT_EQ(text,
+              HEADER +
+                  "\"2023-10-10T11:55:36+00:00\",\"HTTP Access Log\",\"192.0.2.10\",\"GET\","
+                  "\"/index.html\",200,2326,\"curl/8.0\",\"/var/log/nginx/access.log\","
+                  "\"2024-01-02 03:04:05\",\"192.0.2.10 GET /index.html 200\"\n"
+                  "\"2024-01-01T03:15:00+00:00\",\"HTTP Access Log\",\"198.51.100.7\",\"GET\","
+                  "\"/search?q=a,b\",404,2326,\"\",\"/var/log/nginx/access.log\","
+                  "\"2024-01-02 03:04:05\",\"198.51.100.7 GET /search?q=a,b 404\"\n"
+                  "\"2023-12-31T23:30:00+00:00\",\"HTTP Access Log\",\"10.0.0.1\"\"x\","
+                  "\"ATYPICAL\",\"/\",500,2326,\"curl/8.0\",\"/logs/a\"\"b.log\",\"UNKNOWN\","
+                  "\"10.0.0.1\"\"x ATYPICAL / 500\"\n"
+                  "\"2024-02-29T23:59:59+00:00\",\"HTTP Access Log\",\"203.0.113.9\",\"GET\","
+                  "\"/\",200,2326,\"curl/8.0\",\"/var/log/nginx/access.log\","
+                  "\"2024-01-02 03:04:05\",\"203.0.113.9 GET / 200\"\n");
+
+    std::vector<std::vector<std::string>> rows = read_timeline_csv(text);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][4], "/search?q=a,b");
+    EXPECT_EQ(rows[1][7], "");
+    EXPECT_EQ(rows[2][2], "10.0.0.1\"x");
+    EXPECT_EQ(rows[2][8], "/logs/a\"b.log");
+    EXPECT_EQ(rows[2][10], "10.0.0.1\"x ATYPICAL / 500");
+}
+
+TEST_F(csv_export, file_name_from_the_first_token) {
+    const std::string long_token(95, 'n');
+    struct row {
+        const char* why;
+        std::string input;
+        std::string file;
+        std::string rest;  // the next token left in the input
+    };
+    const row rows[] = {
+        {"plain name", "report\nnext\n", "report.csv", "next"},
+        {"suffix appended even to .csv", "x.csv\nnext\n", "x.csv.csv", "next"},
+        {"two words: the first, the second dropped", "my file\nnext\n", "my.csv", "next"},
+        {"empty lines and blanks before the name skipped", "\n\n  \tspaced\nnext\n", "spaced.csv",
+         "next"},
+        {"95 bytes: the first 90, the rest of the line dropped", long_token + "\nnext\n",
+         long_token.substr(0, 90) + ".csv", "next"},
+    };
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        std::string rest;
+        EXPECT_EQ(run_export(r.input, &rest), PROMPT + exported_message(1, r.file));
+        EXPECT_EQ(rest, r.rest);
+        ASSERT_TRUE(fs::exists(r.file));
+        EXPECT_EQ(read_timeline_csv(file_text(r.file)).size(), 1u);
+    }
+}
+
+TEST_F(csv_export, existing_file_replaced_and_empty_result_is_the_header) {
+    std::ofstream("old.csv") << std::string(5000, 'x') << "\n";
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    append_filter(status_filter{200, 1});
+
+    EXPECT_EQ(run_export("old\n"), PROMPT + exported_message(0, "old.csv"));
+    std::string text = file_text("old.csv");
+    EXPECT_EQ(text, HEADER);
+    EXPECT_TRUE(read_timeline_csv(text).empty());
+}
+
+TEST_F(csv_export, missing_directory_cannot_be_created) {
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+
+    EXPECT_EQ(run_export("nodir/x\n"),
+              PROMPT + "ERROR: Kann Datei 'nodir/x.csv' nicht erstellen!\n");
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(csv_export, write_failure_reported_instead_of_success) {
+    fs::create_symlink("/dev/full", "x.csv");
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+
+    EXPECT_EQ(run_export("x\n"), PROMPT + "ERROR: Fehler beim Schreiben der Datei 'x.csv'!\n");
+}
+
+TEST_F(csv_export, end_of_input_passes_through_without_a_file) {
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    bool ended = false;
+    std::string output = capture_stdout([&] {
+        try {
+            with_console_input("  \n", [] { export_filtered_entries(); });
+        } catch (const end_of_input&) {
+            ended = true;
+        }
+    });
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(output, PROMPT);
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
