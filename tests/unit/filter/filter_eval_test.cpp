@@ -1,0 +1,406 @@
+#include "filter/filter_eval.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "filter/filter_builders.h"
+#include "filter/filter_set.h"
+#include "ingest/log_store.h"
+#include "test_support.h"
+
+namespace {
+
+using filter_eval_test = veldrask_test;
+
+TEST(compare_times, orders_from_year_down_to_second) {
+    struct row {
+        const char* why;
+        log_time a;
+        log_time b;
+        int expected;
+    };
+    // Fields are {day, month, year, hour, minute, second}.
+    const row rows[] = {
+        {"a time equals itself", {1, 5, 2023, 12, 30, 15}, {1, 5, 2023, 12, 30, 15}, 0},
+        {"a later year outweighs an earlier month",
+         {1, 1, 2024, 0, 0, 0},
+         {31, 12, 2023, 23, 59, 59},
+         1},
+        {"the month outweighs the day stored before it",
+         {31, 1, 2023, 0, 0, 0},
+         {1, 2, 2023, 0, 0, 0},
+         -1},
+        {"the day outweighs the hour", {2, 5, 2023, 0, 0, 0}, {1, 5, 2023, 23, 0, 0}, 1},
+        {"the hour outweighs the minute", {1, 5, 2023, 9, 59, 0}, {1, 5, 2023, 10, 0, 0}, -1},
+        {"the minute outweighs the second", {1, 5, 2023, 10, 1, 0}, {1, 5, 2023, 10, 0, 59}, 1},
+        {"the second decides last", {1, 5, 2023, 10, 0, 58}, {1, 5, 2023, 10, 0, 59}, -1},
+        {"values compared as they stand, no calendar",
+         {0, 13, 2023, 25, 61, 61},
+         {31, 12, 2023, 0, 0, 0},
+         1},
+        {"negative values order as integers", {1, 1, -5, 0, 0, 0}, {1, 1, 3, 0, 0, 0}, -1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(compare_times(r.a, r.b), r.expected);
+        EXPECT_EQ(compare_times(r.b, r.a), -r.expected);
+    }
+}
+
+TEST(search_in_string, folds_ascii_letters_only_and_cuts_text_and_pattern) {
+    const std::string filler(508, 'x');
+    const std::string long_pattern = std::string(255, 'p') + std::string(45, 'q');
+    struct row {
+        const char* why;
+        std::string text;
+        std::string pattern;
+        int expected;
+    };
+    const row rows[] = {
+        {"lower-case pattern, upper-case text", "Googlebot/2.1", "GOOGLEBOT", 1},
+        {"upper-case pattern, mixed-case text", "Mozilla/5.0 (compatible; RoBoT)", "BOT", 1},
+        {"a match at the very end", "curl/8.0", "8.0", 1},
+        {"no match", "curl/8.0", "wget", 0},
+        {"a pattern longer than the text", "GET", "GETS", 0},
+        {"the empty pattern occurs in every text", "", "", 1},
+        {"the empty pattern in a non-empty text", "abc", "", 1},
+        {"'@' is no letter and does not fold to '`'", "`", "@", 0},
+        {"'[' is no letter and does not fold to '{'", "{", "[", 0},
+        {"an upper-case umlaut does not match the lower-case one", "K\xC3\xA4ufer", "\xC3\x84", 0},
+        {"a lower-case umlaut does not match the upper-case one", "\xC3\x84rger", "\xC3\xA4", 0},
+        {"bytes above 0x7F match themselves, ASCII around them folds", "K\xC3\xA4UFER",
+         "k\xC3\xA4ufer", 1},
+        {"a match ending at byte 511 counts", filler + "/de", "/DE", 1},
+        {"a match reaching past byte 511 does not", filler + "/deep", "/deep", 0},
+        {"only the pattern's first 255 bytes take part", "/" + std::string(255, 'P') + "-tail",
+         long_pattern, 1},
+        {"the 255th pattern byte still takes part", "/" + std::string(254, 'p') + "-tail",
+         long_pattern, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(search_in_string(r.text.c_str(), r.pattern.c_str()), r.expected);
+    }
+}
+
+// The search as plainly written: fold copies of the cut text and pattern,
+// then look for one in the other.
+int plain_search(const std::string& text, const std::string& pattern) {
+    auto folded = [](const std::string& s, std::size_t limit) {
+        std::string out = s.substr(0, std::min(s.size(), limit));
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        }
+        return out;
+    };
+    return folded(text, 511).find(folded(pattern, 255)) != std::string::npos ? 1 : 0;
+}
+
+TEST(search_in_string, agrees_with_the_plain_search_at_every_offset_and_near_the_cut) {
+    // The filler is full of the pattern's first letter in both cases, so
+    // every position is a candidate that the rest of the pattern must decide.
+    const std::string pattern = "AbCdEfGhIjKlMnOpQrS";
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+    for (std::size_t n = 500; n <= 520; ++n) lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        std::string filler;
+        for (std::size_t k = 0; k < n; ++k) filler += k % 3 == 0 ? 'A' : 'a';
+        for (const std::size_t m : {1, 2, 7, 8, 9, 16, 17, 19}) {
+            const std::string needle = pattern.substr(0, m);
+            std::string near_miss = needle;
+            near_miss.back() = '#';
+            // Past the first forty bytes only the places around the cut at 511.
+            const std::size_t first_at = n > 40 ? n - m - 24 : 0;
+            for (std::size_t at = first_at; at + m <= n; ++at) {
+                const std::string text = filler.substr(0, at) + near_miss + filler.substr(at + m);
+                const std::string hit = filler.substr(0, at) + needle + filler.substr(at + m);
+                SCOPED_TRACE("length " + std::to_string(n) + ", pattern " + std::to_string(m) +
+                             ", at " + std::to_string(at));
+                ASSERT_EQ(search_in_string(hit.c_str(), needle.c_str()), plain_search(hit, needle));
+                ASSERT_EQ(search_in_string(text.c_str(), needle.c_str()),
+                          plain_search(text, needle));
+            }
+        }
+    }
+}
+
+log_entry record(int32_t status, const char* method, const char* ip, log_time time,
+                 const std::string& user_agent, const std::string& url) {
+    log_entry entry = blank_entry();
+    entry.status_code = status;
+    put_text(entry.method, method);
+    put_text(entry.ip_address, ip);
+    entry.time = time;
+    put_text(entry.user_agent, user_agent);
+    put_text(entry.url_path, url);
+    return entry;
+}
+
+// 255 bytes of mixed case, found in record 4's URL right after its slash.
+std::string pattern_255() {
+    std::string text;
+    for (int k = 0; k < 255; ++k) text += static_cast<char>((k % 2 ? 'a' : 'A') + k % 26);
+    return text;
+}
+
+// Six records that the evaluation table selects from; the comments name
+// what each row relies on.
+std::vector<log_entry> sample_records() {
+    return {
+        record(200, "GET", "10.0.0.1", {1, 5, 2023, 0, 0, 0}, "Mozilla/5.0", "/index.html"),
+        record(404, "HEAD", "10.0.0.10", {1, 5, 2023, 23, 59, 59}, "Googlebot/2.1", "/missing"),
+        record(200, "POST", "2001:DB8::1", {2, 5, 2023, 0, 0, 0}, "Mozilla/5.0 (compatible; ROBOT)",
+               "/api/login"),
+        // "/deep" would begin at byte 508 and so reaches past byte 511.
+        record(404, "PUT", "2001:db8::1", {30, 4, 2023, 23, 59, 59},
+               "Mozilla/5.0 (compatible; Bot)", "/" + std::string(507, 'x') + "/deep/path"),
+        record(500, "GET", "192.168.1.7", {1, 1, 2024, 0, 0, 0}, "curl/8.0",
+               "/" + pattern_255() + "-tail"),
+        record(404, "GET", "10.0.0.2", {12, 12, 2023, 8, 0, 0}, "Mozilla/5.0 K\xC3\xA4ufer",
+               "/shop"),
+    };
+}
+
+const std::vector<int> EVERY_RECORD = {0, 1, 2, 3, 4, 5};
+
+std::vector<int> passing_records() {
+    std::vector<int> passing;
+    for (int32_t i = 0; i < total_entries; ++i) {
+        if (passes_filter(i)) passing.push_back(i);
+    }
+    return passing;
+}
+
+const log_time MAY_1_START = {1, 5, 2023, 0, 0, 0};
+const log_time MAY_1_END = {1, 5, 2023, 23, 59, 59};
+
+TEST_F(filter_eval_test, passes_filter_selects_as_the_mode_and_the_filters_say) {
+    install_entries(sample_records());
+    const std::string long_pattern = pattern_255() + std::string(45, 'Z');
+    std::string changed_pattern = long_pattern;
+    changed_pattern[254] = '#';
+    struct row {
+        const char* why;
+        int32_t mode;
+        std::function<void()> add;
+        std::vector<int> passing;
+    };
+    const row rows[] = {
+        {"no filter, AND: every record", FILTER_MODE_AND, [] {}, EVERY_RECORD},
+        {"no filter, OR: every record", FILTER_MODE_OR, [] {}, EVERY_RECORD},
+        {"inclusions 404 and 500, AND: no status equals both",
+         FILTER_MODE_AND,
+         [] {
+             append_filter(status_filter{404, INCLUDE});
+             append_filter(status_filter{500, INCLUDE});
+         },
+         {}},
+        {"inclusions 404 and 500, OR: either status",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(status_filter{404, INCLUDE});
+             append_filter(status_filter{500, INCLUDE});
+         },
+         {1, 3, 4, 5}},
+        {"exclusion bot rejects Googlebot, ROBOT and Bot",
+         FILTER_MODE_AND,
+         [] { append_filter(user_agent_rule("bot", EXCLUDE)); },
+         {0, 4, 5}},
+        {"OR: exclusion bot acts only in its category, inclusion 404 lets bots with 404 in",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(user_agent_rule("bot", EXCLUDE));
+             append_filter(status_filter{404, INCLUDE});
+         },
+         {0, 1, 3, 4, 5}},
+        {"AND: the same two filters keep only 404 without bot",
+         FILTER_MODE_AND,
+         [] {
+             append_filter(user_agent_rule("bot", EXCLUDE));
+             append_filter(status_filter{404, INCLUDE});
+         },
+         {5}},
+        {"OR: the exclusion of an address wins over its inclusion listed first",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(ip_rule("10.0.0.1", INCLUDE));
+             append_filter(ip_rule("10.0.0.1", EXCLUDE));
+         },
+         {}},
+        {"AND: two inclusions of one category must both match",
+         FILTER_MODE_AND,
+         [] {
+             append_filter(user_agent_rule("mozilla", INCLUDE));
+             append_filter(user_agent_rule("compatible", INCLUDE));
+         },
+         {2, 3}},
+        {"OR: two inclusions of one category, either matches",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(user_agent_rule("mozilla", INCLUDE));
+             append_filter(user_agent_rule("compatible", INCLUDE));
+         },
+         {0, 2, 3, 5}},
+        {"AND across categories: status 404 and method GET",
+         FILTER_MODE_AND,
+         [] {
+             append_filter(status_filter{404, INCLUDE});
+             append_filter(method_rule("GET", INCLUDE));
+         },
+         {5}},
+        {"OR across categories: status 500 or method HEAD",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(status_filter{500, INCLUDE});
+             append_filter(method_rule("HEAD", INCLUDE));
+         },
+         {1, 4}},
+        {"the address is compared whole: 10.0.0.1 is not 10.0.0.10",
+         FILTER_MODE_AND,
+         [] { append_filter(ip_rule("10.0.0.1", INCLUDE)); },
+         {0}},
+        {"an address prefix matches no address",
+         FILTER_MODE_AND,
+         [] { append_filter(ip_rule("10.0.0", INCLUDE)); },
+         {}},
+        {"the address keeps its case: upper-case hex",
+         FILTER_MODE_AND,
+         [] { append_filter(ip_rule("2001:DB8::1", INCLUDE)); },
+         {2}},
+        {"method pattern T: GET, POST and PUT but not HEAD",
+         FILTER_MODE_AND,
+         [] { append_filter(method_rule("T", INCLUDE)); },
+         {0, 2, 3, 4, 5}},
+        {"method pattern get matches GET",
+         FILTER_MODE_AND,
+         [] { append_filter(method_rule("get", INCLUDE)); },
+         {0, 4, 5}},
+        {"the range holds both its ends, not the instants next to them",
+         FILTER_MODE_AND,
+         [] {
+             append_filter(time_filter{MAY_1_START, MAY_1_END, INCLUDE});
+         },
+         {0, 1}},
+        {"a reversed range as inclusion holds no record",
+         FILTER_MODE_AND,
+         [] {
+             append_filter(time_filter{MAY_1_END, MAY_1_START, INCLUDE});
+         },
+         {}},
+        {"a reversed range as exclusion rejects no record", FILTER_MODE_AND,
+         [] {
+             append_filter(time_filter{MAY_1_END, MAY_1_START, EXCLUDE});
+         },
+         EVERY_RECORD},
+        {"a lower-case pattern",
+         FILTER_MODE_AND,
+         [] { append_filter(user_agent_rule("mozilla", INCLUDE)); },
+         {0, 2, 3, 5}},
+        {"its upper-case form selects the same records",
+         FILTER_MODE_AND,
+         [] { append_filter(user_agent_rule("MOZILLA", INCLUDE)); },
+         {0, 2, 3, 5}},
+        {"the bytes of an upper-case umlaut do not match the lower-case umlaut",
+         FILTER_MODE_AND,
+         [] { append_filter(user_agent_rule("K\xC3\x84UFER", INCLUDE)); },
+         {}},
+        {"the umlaut's own bytes match, the ASCII letters around it fold",
+         FILTER_MODE_AND,
+         [] { append_filter(user_agent_rule("K\xC3\xA4UFER", INCLUDE)); },
+         {5}},
+        {"a URL pattern reaching past byte 511 does not match",
+         FILTER_MODE_AND,
+         [] { append_filter(url_rule("/deep", INCLUDE)); },
+         {}},
+        {"a URL pattern ending at byte 511 matches",
+         FILTER_MODE_AND,
+         [] { append_filter(url_rule("/DE", INCLUDE)); },
+         {3}},
+        {"a 300-byte URL pattern matches by its first 255 bytes",
+         FILTER_MODE_AND,
+         [&] { append_filter(url_rule(long_pattern, INCLUDE)); },
+         {4}},
+        {"a change in the 255th byte of that pattern counts",
+         FILTER_MODE_AND,
+         [&] { append_filter(url_rule(changed_pattern, INCLUDE)); },
+         {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        reset_filters();
+        set_filter_mode(r.mode);
+        r.add();
+        EXPECT_EQ(passing_records(), r.passing);
+        EXPECT_EQ(count_filtered_entries(), static_cast<int32_t>(r.passing.size()));
+    }
+}
+
+TEST_F(filter_eval_test, category_predicates_judge_a_field_value) {
+    set_filter_mode(FILTER_MODE_OR);
+    append_filter(user_agent_rule("bot", EXCLUDE));
+    append_filter(status_filter{404, INCLUDE});
+    append_filter(url_rule("/" + std::string(510, 'a'), INCLUDE));
+
+    EXPECT_EQ(status_code_matches(404), 1);
+    EXPECT_EQ(status_code_matches(200), 0);
+    EXPECT_EQ(user_agent_matches("Googlebot/2.1"), 0);
+    EXPECT_EQ(user_agent_matches("Mozilla/5.0"), 1);
+    // A raw text longer than a record field is cut at 511 bytes as well.
+    EXPECT_EQ(url_matches(("/" + std::string(600, 'A')).c_str()), 1);
+    EXPECT_EQ(url_matches((std::string(300, 'b') + "/" + std::string(300, 'A')).c_str()), 0);
+    // Categories without filters accept anything.
+    EXPECT_EQ(method_matches("PROPFIND"), 1);
+    EXPECT_EQ(ip_address_matches("::1"), 1);
+    EXPECT_EQ(time_matches({0, 0, 0, 0, 0, 0}), 1);
+}
+
+TEST_F(filter_eval_test, count_on_an_empty_store_is_zero) {
+    EXPECT_EQ(count_filtered_entries(), 0);
+    append_filter(status_filter{404, EXCLUDE});
+    EXPECT_EQ(count_filtered_entries(), 0);
+}
+
+TEST_F(filter_eval_test, each_change_of_the_set_shows_in_the_next_evaluation) {
+    install_entries(sample_records());
+    struct step {
+        const char* why;
+        std::function<void()> change;
+        std::vector<int> passing;
+    };
+    const step steps[] = {
+        {"a fresh set", [] {}, EVERY_RECORD},
+        {"an inclusion of 404",
+         [] {
+             append_filter(status_filter{404, INCLUDE});
+         },
+         {1, 3, 5}},
+        {"the same filter in OR mode", [] { set_filter_mode(FILTER_MODE_OR); }, {1, 3, 5}},
+        {"an exclusion of bot joins",
+         [] { append_filter(user_agent_rule("bot", EXCLUDE)); },
+         {0, 1, 3, 4, 5}},
+        {"back to AND", [] { set_filter_mode(FILTER_MODE_AND); }, {5}},
+        {"the status filter removed",
+         [] { remove_filter_at(filter_category::status, 0); },
+         {0, 4, 5}},
+        {"an inclusion of /shop", [] { append_filter(url_rule("/shop", INCLUDE)); }, {5}},
+        {"/shop replaced by /index: same counts, another text",
+         [] {
+             remove_filter_at(filter_category::url, 0);
+             append_filter(url_rule("/index", INCLUDE));
+         },
+         {0}},
+        {"reset", [] { reset_filters(); }, EVERY_RECORD},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.why);
+        s.change();
+        EXPECT_EQ(count_filtered_entries(), static_cast<int32_t>(s.passing.size()));
+        EXPECT_EQ(passing_records(), s.passing);
+    }
+}
+
+}  // namespace
