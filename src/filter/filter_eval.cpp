@@ -479,8 +479,8 @@ int entry_passes(const prepared_filters& p, const log_entry& e) {
 // Records are read a few places ahead of the one being decided, so that
 // their cache lines arrive in time. Kept inline: a call of a function that
 // only prefetches may be dropped by the compiler.
-constexpr int32_t LOOKAHEAD = 8;         // records between a verdict and its use
-constexpr int32_t FIRST_LOOKAHEAD = 32;  // records between asking for first lines and their use
+constexpr int32_t LOOKAHEAD = 16;        // records between a verdict and its use
+constexpr int32_t FIRST_LOOKAHEAD = 64;  // records between asking for first lines and their use
 
 [[gnu::always_inline]] inline void prefetch_lines(const log_entry& e, const line_list& lines) {
     const char* record = reinterpret_cast<const char*>(&e);
