@@ -1,0 +1,138 @@
+// The filter evaluation against its plain reference: records with arbitrary
+// field bytes (also past their terminators, as a loaded store has them), a
+// filter set changed step by step as the dialogs change it, and after every
+// step each record's verdict and the count compared. The free-text search is
+// compared on arbitrary texts as well.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/filter_eval.h"
+#include "filter/filter_set.h"
+#include "ingest/log_store.h"
+#include "reference_filter.h"
+
+namespace {
+
+constexpr int32_t RECORDS = 3;
+constexpr int STEPS = 48;
+
+void require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+template <std::size_t N>
+void fill_field(FuzzedDataProvider& in, char (&field)[N]) {
+    std::memset(field, 0xa5, N);
+    std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, N));
+    if (!bytes.empty()) std::memcpy(field, bytes.data(), bytes.size());
+    field[in.ConsumeIntegralInRange<std::size_t>(0, N - 1)] = '\0';
+}
+
+log_time small_time(FuzzedDataProvider& in) {
+    auto part = [&in] { return in.ConsumeIntegralInRange<int32_t>(-1, 3); };
+    return {part(), part(), part(), part(), part(), part()};
+}
+
+log_entry make_record(FuzzedDataProvider& in) {
+    log_entry e;
+    std::memset(&e, 0x5a, sizeof e);
+    fill_field(in, e.ip_address);
+    fill_field(in, e.method);
+    fill_field(in, e.url_path);
+    fill_field(in, e.user_agent);
+    e.status_code = in.ConsumeIntegralInRange<int32_t>(-2, 3);
+    e.time = small_time(in);
+    return e;
+}
+
+template <std::size_t N>
+void fill_pattern(FuzzedDataProvider& in, char (&pattern)[N]) {
+    std::string text = in.ConsumeRandomLengthString(N - 1);
+    std::memcpy(pattern, text.c_str(), text.size() + 1);
+}
+
+void change_filters(FuzzedDataProvider& in) {
+    int32_t exclude = in.ConsumeBool() ? 1 : 0;
+    switch (in.ConsumeIntegralInRange(0, 8)) {
+        case 0: append_filter(status_filter{in.ConsumeIntegralInRange<int32_t>(-2, 3), exclude}); break;
+        case 1: {
+            method_filter f{};
+            fill_pattern(in, f.pattern);
+            f.is_exclude = exclude;
+            append_filter(f);
+            break;
+        }
+        case 2: {
+            ip_filter f{};
+            fill_pattern(in, f.ip_address);
+            f.is_exclude = exclude;
+            append_filter(f);
+            break;
+        }
+        case 3: append_filter(time_filter{small_time(in), small_time(in), exclude}); break;
+        case 4: {
+            user_agent_filter f{};
+            fill_pattern(in, f.pattern);
+            f.is_exclude = exclude;
+            append_filter(f);
+            break;
+        }
+        case 5: {
+            url_filter f{};
+            fill_pattern(in, f.pattern);
+            f.is_exclude = exclude;
+            append_filter(f);
+            break;
+        }
+        case 6: {
+            auto category = static_cast<filter_category>(in.ConsumeIntegralInRange(0, 5));
+            int32_t count = filter_count(category);
+            if (count > 0) remove_filter_at(category, in.ConsumeIntegralInRange<int32_t>(0, count - 1));
+            break;
+        }
+        case 7: set_filter_mode(in.ConsumeBool() ? FILTER_MODE_OR : FILTER_MODE_AND); break;
+        default: reset_filters(); break;
+    }
+}
+
+void compare_verdicts() {
+    int32_t passing = 0;
+    for (int32_t i = 0; i < total_entries; ++i) {
+        bool expected = reference::passes(all_entries[i]);
+        require(passes_filter(i) == (expected ? 1 : 0));
+        passing += expected ? 1 : 0;
+    }
+    require(count_filtered_entries() == passing);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    std::string text = in.ConsumeRandomLengthString(1500);
+    std::string pattern = in.ConsumeRandomLengthString(400);
+    require(search_in_string(text.c_str(), pattern.c_str()) ==
+            (reference::found(text.c_str(), pattern.c_str()) ? 1 : 0));
+
+    std::vector<log_entry> store;
+    for (int32_t i = 0; i < RECORDS; ++i) store.push_back(make_record(in));
+    all_entries = store.data();
+    max_entries = RECORDS;
+    total_entries = RECORDS;
+    reset_filters();
+    compare_verdicts();
+    for (int step = 0; step < STEPS && in.remaining_bytes() > 0; ++step) {
+        change_filters(in);
+        compare_verdicts();
+    }
+    reset_filters();
+    all_entries = nullptr;
+    max_entries = 0;
+    total_entries = 0;
+    return 0;
+}

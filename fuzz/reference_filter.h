@@ -1,0 +1,95 @@
+#ifndef VELDRASK_FUZZ_REFERENCE_FILTER_H
+#define VELDRASK_FUZZ_REFERENCE_FILTER_H
+
+// The filter evaluation written the plain way, straight from its rules and
+// with no preparation or shortcuts, to hold the real one against.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "filter/filter_set.h"
+#include "ingest/log_entry.h"
+
+namespace reference {
+
+// The first `limit` bytes of `text` (up to its terminator), A-Z folded.
+inline std::string folded(const char* text, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < limit && text[i] != '\0'; ++i) {
+        char c = text[i];
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    return out;
+}
+
+inline bool found(const char* text, const char* pattern) {
+    return folded(text, 511).find(folded(pattern, 255)) != std::string::npos;
+}
+
+inline int compare(const log_time& a, const log_time& b) {
+    const int32_t left[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+    const int32_t right[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+    for (int k = 0; k < 6; ++k) {
+        if (left[k] != right[k]) return left[k] < right[k] ? -1 : 1;
+    }
+    return 0;
+}
+
+// No exclusion matches, and the inclusions match as the mode asks.
+template <class Filter, class Matches>
+bool category(const Filter* list, int32_t count, Matches matches) {
+    if (count == 0) return true;
+    for (int32_t k = 0; k < count; ++k) {
+        if (list[k].is_exclude == 1 && matches(list[k])) return false;
+    }
+    int32_t inclusions = 0, hits = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (list[k].is_exclude != 0) continue;
+        ++inclusions;
+        if (matches(list[k])) {
+            ++hits;
+            if (filters.mode == FILTER_MODE_OR) return true;
+        }
+    }
+    if (inclusions == 0) return true;
+    return filters.mode == FILTER_MODE_AND && hits == inclusions;
+}
+
+inline bool passes(const log_entry& e) {
+    const filter_set& f = filters;
+    const bool results[] = {
+        category(f.status_filters, f.status_count,
+                 [&](const status_filter& s) { return s.code == e.status_code; }),
+        category(f.method_filters, f.method_count,
+                 [&](const method_filter& m) { return found(e.method, m.pattern); }),
+        category(f.ip_filters, f.ip_count,
+                 [&](const ip_filter& i) { return std::string(e.ip_address) == i.ip_address; }),
+        category(f.time_filters, f.time_count,
+                 [&](const time_filter& t) {
+                     return compare(t.start, e.time) <= 0 && compare(e.time, t.end) <= 0;
+                 }),
+        category(f.user_agent_filters, f.user_agent_count,
+                 [&](const user_agent_filter& u) { return found(e.user_agent, u.pattern); }),
+        category(f.url_filters, f.url_count,
+                 [&](const url_filter& u) { return found(e.url_path, u.pattern); }),
+    };
+    const int32_t counts[] = {f.status_count, f.method_count,     f.ip_count,
+                              f.time_count,   f.user_agent_count, f.url_count};
+    if (f.mode == FILTER_MODE_AND) {
+        for (bool r : results) {
+            if (!r) return false;
+        }
+        return true;
+    }
+    bool any_filter = false, any_accepts = false;
+    for (int k = 0; k < 6; ++k) {
+        if (counts[k] == 0) continue;
+        any_filter = true;
+        any_accepts = any_accepts || results[k];
+    }
+    return !any_filter || any_accepts;
+}
+
+}  // namespace reference
+
+#endif

@@ -1,0 +1,189 @@
+#ifndef VELDRASK_FUZZ_REFERENCE_PARSER_H
+#define VELDRASK_FUZZ_REFERENCE_PARSER_H
+
+// The line parser written the plain way: one cursor walking the
+// zero-terminated text byte by byte, step after step, to hold the real
+// (tuned) parser against.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "ingest/log_parser.h"
+
+namespace reference {
+
+struct parsed_line {
+    line_fault fault = line_fault::none;
+    std::string ip, method, url, user_agent, source;
+    int32_t status = 0, bytes = 0, offset = 0;
+    int32_t day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+};
+
+class cursor {
+public:
+    explicit cursor(const char* p) : p_(p) {}
+    char at() const { return *p_; }
+    const char* where() const { return p_; }
+    void move_to(const char* p) { p_ = p; }
+    void skip_white() {
+        while (*p_ == ' ' || *p_ == '\t') ++p_;
+    }
+    void pass_token() {
+        while (*p_ != ' ' && *p_ != '\0') ++p_;
+    }
+    void pass_if(char c) {
+        if (*p_ == c) ++p_;
+    }
+    void run_to(char c) {
+        while (*p_ != c && *p_ != '\0') ++p_;
+    }
+    // Reads digits, held at the largest 32-bit value.
+    int32_t number() {
+        int64_t value = 0;
+        while (*p_ >= '0' && *p_ <= '9') {
+            value = value * 10 + (*p_ - '0');
+            if (value > INT32_MAX) value = INT32_MAX;
+            ++p_;
+        }
+        return static_cast<int32_t>(value);
+    }
+    // Copies until one of `stops` or the end, at most `longest` bytes.
+    std::string copy(const char* stops, std::size_t longest) {
+        std::string out;
+        while (out.size() < longest && *p_ != '\0' && std::strchr(stops, *p_) == nullptr) {
+            out += *p_++;
+        }
+        return out;
+    }
+
+private:
+    const char* p_;
+};
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+inline int32_t month_number(const std::string& name) {
+    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int k = 0; k < 12; ++k) {
+        if (name == names[k]) return k + 1;
+    }
+    return 1;
+}
+
+inline bool letters_only(const std::string& text) {
+    for (char c : text) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return !text.empty();
+}
+
+inline parsed_line parse(const char* line, const char* source) {
+    parsed_line r;
+    cursor c(line);
+    c.skip_white();
+    cursor address = c;
+    r.ip = address.copy(" ", 49);
+    c.pass_token();
+    c.skip_white();
+    c.pass_token();  // placeholder
+    c.skip_white();
+    const char* user = c.where();
+    c.pass_token();
+    c.skip_white();
+    if (c.at() != '[') {
+        // A remote user with blanks: the time starts at the last " [" before
+        // the request's quote.
+        const char* quote = user;
+        while (*quote != '"' && *quote != '\0') ++quote;
+        for (const char* p = user; p + 1 < quote; ++p) {
+            if (p[0] == ' ' && p[1] == '[') c.move_to(p + 1);
+        }
+    }
+    if (c.at() != '[') {
+        r.fault = line_fault::timestamp;
+        return r;
+    }
+    c.move_to(c.where() + 1);
+    r.day = c.number();
+    c.pass_if('/');
+    r.month = month_number(c.copy("/", 3));
+    c.pass_if('/');
+    r.year = c.number();
+    c.pass_if(':');
+    r.hour = c.number();
+    c.pass_if(':');
+    r.minute = c.number();
+    c.pass_if(':');
+    r.second = c.number();
+    cursor zone = c;
+    zone.skip_white();
+    const char* z = zone.where();
+    if ((z[0] == '+' || z[0] == '-') && is_digit(z[1]) && is_digit(z[2]) && is_digit(z[3]) &&
+        is_digit(z[4])) {
+        int32_t minutes = ((z[1] - '0') * 10 + (z[2] - '0')) * 60 + (z[3] - '0') * 10 + (z[4] - '0');
+        r.offset = z[0] == '-' ? -minutes : minutes;
+    }
+    c.run_to(']');
+    c.pass_if(']');
+
+    c.skip_white();
+    if (c.at() != '"') {
+        r.fault = line_fault::method;
+        return r;
+    }
+    c.move_to(c.where() + 1);
+    cursor request = c;
+    std::string candidate = request.copy(" ", 49);
+    if (candidate.size() <= 9 && letters_only(candidate)) {
+        r.method = candidate;
+        c.pass_token();
+        c.skip_white();
+        r.url = c.copy(" \"", 1023);
+    } else {
+        r.method = "ATYPICAL";
+        r.url = c.copy("\"", 1023);
+    }
+    c.run_to('"');
+    c.pass_if('"');
+
+    c.skip_white();
+    r.status = c.number();
+    c.skip_white();
+    r.bytes = c.number();
+    c.skip_white();
+    if (c.at() != '"') {
+        r.fault = line_fault::referrer;
+        return r;
+    }
+    c.move_to(c.where() + 1);
+    c.run_to('"');
+    c.pass_if('"');
+    c.skip_white();
+    if (c.at() != '"') {
+        r.fault = line_fault::user_agent;
+        return r;
+    }
+    c.move_to(c.where() + 1);
+    r.user_agent = c.copy("\"", 255);
+    r.source = std::string(source).substr(0, 255);
+    return r;
+}
+
+// Whether the tuned parser's result agrees with the plain one: the same
+// fault, and for an accepted line the same fields.
+inline bool agrees(const parsed_line& want, line_fault fault, const log_entry& e) {
+    if (fault != want.fault) return false;
+    if (fault != line_fault::none) return true;
+    return want.ip == e.ip_address && want.method == e.method && want.url == e.url_path &&
+           want.status == e.status_code && want.bytes == e.bytes_sent &&
+           want.day == e.time.day && want.month == e.time.month && want.year == e.time.year &&
+           want.hour == e.time.hour && want.minute == e.time.minute &&
+           want.second == e.time.second && want.offset == e.utc_offset_minutes &&
+           want.user_agent == e.user_agent && want.source == e.source_file;
+}
+
+}  // namespace reference
+
+#endif
