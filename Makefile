@@ -31,3 +31,44 @@ install: build
 
 clean:
 	rm -rf build
+
+# Fuzzing: clang, ASan and UBSan; each target runs FUZZ_SECONDS on its
+# committed seeds plus the corpus it grew in earlier runs.
+FUZZ_SECONDS ?= 60
+FUZZ := build/fuzz
+FUZZ_TARGETS := parser loader dialogue filter
+
+fuzz:
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DVELDRASK_FUZZ=ON -DVELDRASK_TESTS=OFF
+	cmake --build $(FUZZ) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	set -e; for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ)/corpus/$$target $(FUZZ)/artifacts/$$target; \
+		$(FUZZ)/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+			-max_len=16384 -dict=fuzz/$$target.dict \
+			-artifact_prefix=$(CURDIR)/$(FUZZ)/artifacts/$$target/ \
+			$(CURDIR)/$(FUZZ)/corpus/$$target $(CURDIR)/fuzz/corpus/$$target; \
+	done
+
+# The end-to-end suite with every run of the program under valgrind's
+# memcheck: any leak, invalid access or uninitialised byte written out
+# fails its case.
+MEMCHECK_WRAPPER := valgrind -q --error-exitcode=99 --leak-check=full \
+	--errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
+
+memcheck:
+	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(DEBUG) -j $(JOBS) --target veldrask e2e_tests
+	VELDRASK_E2E_WRAPPER="$(MEMCHECK_WRAPPER)" \
+		ctest --test-dir $(DEBUG) -R 'e2e\.run/' --output-on-failure -j $(JOBS)
+
+# Benchmarks: a Release build of its own, generated logs in build/bench
+# (never committed), then one table of every figure beside its floor. Not
+# part of `make test` or CI.
+BENCH := build/bench
+
+bench:
+	[ -f /usr/include/benchmark/benchmark.h ] || apt-get install -y libbenchmark-dev
+	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELDRASK_BENCH=ON -DVELDRASK_TESTS=OFF
+	cmake --build $(BENCH) -j $(JOBS)
+	bench/run_bench.sh $(BENCH)

@@ -12,6 +12,7 @@ constexpr char UNKNOWN_TIME[] = "UNKNOWN";
 struct formatted_second {
     std::time_t second = -1;
     char text[32] = "";
+    std::size_t length = 0;
 };
 
 formatted_second cache;
@@ -32,8 +33,9 @@ void get_current_timestamp(char* dest, std::size_t size) {
     if (now != cache.second || now == static_cast<std::time_t>(-1)) {
         format_local_time(now, cache.text, sizeof cache.text);
         cache.second = now;
+        cache.length = std::strlen(cache.text);
     }
-    std::size_t length = std::strlen(cache.text);
+    std::size_t length = cache.length;
     if (length > size - 1) length = size - 1;
     std::memcpy(dest, cache.text, length);
     dest[length] = '\0';

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t INITIAL_BUFFER = 1u << 20;
+constexpr std::size_t INITIAL_BUFFER = 128u << 10;
 
 }  // namespace
 
@@ -61,6 +61,7 @@ const char* line_reader::next_line() {
             saved_at_ = line_end;
             restore_ = true;
             buffer_[line_end] = '\0';
+            line_length_ = line_end - begin_;
             begin_ = line_end;
             return line;
         }
@@ -72,6 +73,7 @@ const char* line_reader::next_line() {
     // The last line of a stream without a final line end.
     const char* line = buffer_ + begin_;
     buffer_[end_] = '\0';
+    line_length_ = end_ - begin_;
     begin_ = end_;
     return line;
 }

@@ -21,6 +21,10 @@ public:
     // True when a read error, not the end of the stream, stopped reading.
     bool failed() const { return failed_; }
 
+    // The length of the line last handed out: its terminating zero stands
+    // at that offset (a zero byte read from the stream may stand before it).
+    std::size_t line_length() const { return line_length_; }
+
     // Bytes consumed from the stream so far.
     std::size_t bytes_read() const { return bytes_read_; }
 
@@ -33,6 +37,7 @@ private:
     std::size_t begin_ = 0;  // start of unread data
     std::size_t end_ = 0;    // end of data in the buffer
     std::size_t bytes_read_ = 0;
+    std::size_t line_length_ = 0;
     char saved_ = '\0';      // byte overwritten by the last line's terminator
     std::size_t saved_at_ = 0;
     bool restore_ = false;

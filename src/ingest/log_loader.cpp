@@ -128,7 +128,7 @@ void load_regular_file(const char* path) {
     load_progress progress(file);
     while (const char* line = reader.next_line()) {
         mem_expand_dynamically();
-        if (parse_simple_log_line(line, total_entries, path)) {
+        if (parse_simple_log_line(line, reader.line_length(), total_entries, path)) {
             ++total_entries;
             ++lines_of_file;
         }

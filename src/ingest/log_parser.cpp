@@ -1,9 +1,16 @@
 #include "ingest/log_parser.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ingest/clock.h"
 #include "ingest/load_progress.h"
@@ -36,14 +43,75 @@ constexpr std::size_t LONGEST_METHOD = sizeof(log_entry::method) - 1;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The walk knows where the line's text ends: `end` holds its terminating
+// zero, and a zero byte before it ends the text just the same. Searches for
+// stop bytes look at sixteen bytes at a time and never load past `end`.
+struct line_span {
+    const char* begin;
+    const char* end;
+};
+
+typedef unsigned char byte_block __attribute__((vector_size(16)));
+constexpr std::size_t BLOCK_BYTES = sizeof(byte_block);
+
+byte_block load_block(const char* p) {
+    byte_block b;
+    std::memcpy(&b, p, BLOCK_BYTES);
+    return b;
+}
+
+// Bit k set when byte k of a comparison result is set.
+uint32_t bits_of(byte_block compared) {
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(compared)));
+#else
+    uint32_t bits = 0;
+    for (std::size_t k = 0; k < BLOCK_BYTES; ++k) bits |= uint32_t{compared[k] != 0} << k;
+    return bits;
+#endif
+}
+
+// Bytes of the block that are zero or one of the stops.
+template <char... Stops>
+uint32_t stops_in(byte_block b) {
+    return bits_of(((b == 0) | ... | (b == static_cast<unsigned char>(Stops))));
+}
+
+template <char... Stops>
+bool is_stop(char c) {
+    return c == '\0' || ((c == Stops) || ...);
+}
+
+// The first position at or after p (p <= line.end) that holds a zero byte or
+// one of the stops; at most line.end.
+template <char... Stops>
+const char* find_stop(const line_span& line, const char* p) {
+    // Whole blocks while sixteen bytes up to and with the terminator remain.
+    for (; static_cast<std::size_t>(line.end - p) >= BLOCK_BYTES - 1; p += BLOCK_BYTES) {
+        if (uint32_t bits = stops_in<Stops...>(load_block(p)); bits != 0) {
+            return p + std::countr_zero(bits);
+        }
+    }
+    // The rest lies in the last sixteen bytes of the line, if it has as many;
+    // the terminator there guarantees a hit.
+    if (static_cast<std::size_t>(line.end - line.begin) >= BLOCK_BYTES - 1) {
+        const char* last = line.end - (BLOCK_BYTES - 1);
+        uint32_t bits = stops_in<Stops...>(load_block(last)) >> (p - last);
+        return p + std::countr_zero(bits);
+    }
+    while (!is_stop<Stops...>(*p)) ++p;
+    return p;
+}
+
+// Past a token: to the next blank or the end. Tokens are mostly one byte.
 const char* pass_token(const char* p) {
     while (*p != ' ' && *p != '\0') ++p;
     return p;
 }
 
-const char* skip_to(const char* p, char stop) {
-    while (*p != stop && *p != '\0') ++p;
-    return p;
+// `stop` moved back so that [p, stop) fits a field of `size` bytes.
+const char* fit(const char* p, const char* stop, std::size_t size) {
+    return static_cast<std::size_t>(stop - p) < size ? stop : p + (size - 1);
 }
 
 const char* pass_if(const char* p, char expected) { return *p == expected ? p + 1 : p; }
@@ -51,35 +119,75 @@ const char* pass_if(const char* p, char expected) { return *p == expected ? p + 
 // Reads the digits under the cursor into `field`, holding it at the largest
 // 32-bit value instead of overflowing.
 const char* read_number(const char* p, int32_t& field) {
-    constexpr int32_t largest = std::numeric_limits<int32_t>::max();
-    field = 0;
-    for (; is_digit(*p); ++p) {
-        int digit = *p - '0';
-        field = field > (largest - digit) / 10 ? largest : field * 10 + digit;
+    // Up to nine digits cannot overflow; most numbers end within them.
+    int32_t short_value = 0;
+    const char* first = p;
+    for (; p - first < 9 && is_digit(*p); ++p) short_value = short_value * 10 + (*p - '0');
+    if (!is_digit(*p)) {
+        field = short_value;
+        return p;
     }
+    constexpr int64_t largest = std::numeric_limits<int32_t>::max();
+    int64_t value = short_value;  // never above largest, so value * 10 + 9 cannot overflow
+    for (; is_digit(*p); ++p) value = std::min(value * 10 + (*p - '0'), largest);
+    field = static_cast<int32_t>(value);
     return p;
 }
 
-// Copies until one of `stops` (or the end) or until the field is full, then
-// terminates it. Returns the position of the first byte not copied.
-const char* copy_until(char* dest, std::size_t size, const char* src, const char* stops) {
-    std::size_t length = 0;
-    while (length + 1 < size && src[length] != '\0' && std::strchr(stops, src[length]) == nullptr) {
-        ++length;
-    }
-    std::memcpy(dest, src, length);
-    dest[length] = '\0';
-    return src + length;
+// Copies n bytes, 1 <= n < 2 * sizeof(T), as two possibly overlapping
+// moves of a T.
+template <class T>
+void copy_two(char* dest, const char* src, std::size_t n) {
+    T head;
+    T tail;
+    std::memcpy(&head, src, sizeof head);
+    std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
+    std::memcpy(dest, &head, sizeof head);
+    std::memcpy(dest + n - sizeof tail, &tail, sizeof tail);
 }
 
-void copy_bounded(char* dest, std::size_t size, const char* src) { copy_until(dest, size, src, ""); }
+// Copies [src, stop) into `dest` and terminates it; returns stop. Fields are
+// short, so the copy is done here in blocks rather than by a library call;
+// it reads and writes only the bytes it copies.
+const char* copy_span(char* dest, const char* src, const char* stop) {
+    auto length = static_cast<std::size_t>(stop - src);
+    if (length >= BLOCK_BYTES) {
+        std::size_t k = 0;
+        for (; k + BLOCK_BYTES < length; k += BLOCK_BYTES) {
+            byte_block b = load_block(src + k);
+            std::memcpy(dest + k, &b, BLOCK_BYTES);
+        }
+        byte_block last = load_block(src + length - BLOCK_BYTES);
+        std::memcpy(dest + length - BLOCK_BYTES, &last, BLOCK_BYTES);
+    } else if (length >= 8) {
+        copy_two<uint64_t>(dest, src, length);
+    } else if (length >= 4) {
+        copy_two<uint32_t>(dest, src, length);
+    } else {
+        for (std::size_t k = 0; k < length; ++k) dest[k] = src[k];
+    }
+    dest[length] = '\0';
+    return stop;
+}
+
+// Copies until `Stop` or the end or until the field is full, then
+// terminates the field. Returns the position of the first byte not copied.
+template <char Stop>
+const char* copy_until(const line_span& line, char* dest, std::size_t size, const char* src) {
+    return copy_span(dest, src, fit(src, find_stop<Stop>(line, src), size));
+}
+
+void copy_bounded(char* dest, std::size_t size, const char* src) {
+    copy_span(dest, src, src + strnlen(src, size - 1));
+}
 
 // A remote user that holds blanks pushes the time out of place. When the
 // text up to the request's quote holds a blank before a '[', the user ends at
 // the last such blank and the time starts at that bracket.
-const char* find_time_after_spaced_user(const char* user, const char* cursor) {
+const char* find_time_after_spaced_user(const line_span& line, const char* user,
+                                        const char* cursor) {
     if (*cursor == '[') return cursor;
-    const char* request_quote = skip_to(user, '"');
+    const char* request_quote = find_stop<'"'>(line, user);
     const char* bracket = nullptr;
     for (const char* p = user; p + 1 < request_quote; ++p) {
         if (p[0] == ' ' && p[1] == '[') bracket = p + 1;
@@ -98,44 +206,94 @@ int32_t read_utc_offset(const char* p) {
     return *p == '-' ? -minutes : minutes;
 }
 
-// The bracketed time, cursor on the '['; returns the position after it.
-const char* parse_time(const char* p, log_entry& entry) {
-    log_time& time = entry.time;
-    p = pass_if(read_number(p + 1, time.day), '/');
+int32_t two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// The time as nginx writes it, "DD/Mon/YYYY:HH:MM:SS" with every part in its
+// place (p after the '['); reads it as the general walk would and returns
+// the position after the seconds, or null when the text is shaped otherwise.
+// Each byte is looked at only when those before it fit, so the terminator
+// ends the test.
+const char* parse_usual_time(const char* p, log_time& time) {
+    auto month_byte = [](char c) { return c != '/' && c != '\0'; };
+    if (!(is_digit(p[0]) && is_digit(p[1]) && p[2] == '/' && month_byte(p[3]) &&
+          month_byte(p[4]) && month_byte(p[5]) && p[6] == '/' && is_digit(p[7]) &&
+          is_digit(p[8]) && is_digit(p[9]) && is_digit(p[10]) && p[11] == ':' &&
+          is_digit(p[12]) && is_digit(p[13]) && p[14] == ':' && is_digit(p[15]) &&
+          is_digit(p[16]) && p[17] == ':' && is_digit(p[18]) && is_digit(p[19]) &&
+          !is_digit(p[20]))) {
+        return nullptr;
+    }
+    time.day = two_digits(p);
+    time.month = month_name_to_number(p + 3);
+    time.year = two_digits(p + 7) * 100 + two_digits(p + 9);
+    time.hour = two_digits(p + 12);
+    time.minute = two_digits(p + 15);
+    time.second = two_digits(p + 18);
+    return p + 20;
+}
+
+// Any other time text, field by field (p after the '[').
+const char* parse_any_time(const char* p, log_time& time) {
+    p = pass_if(read_number(p, time.day), '/');
     char month_name[4] = {};
-    p = copy_until(month_name, sizeof month_name, p, "/");
+    for (std::size_t k = 0; k + 1 < sizeof month_name && *p != '/' && *p != '\0'; ++k) {
+        month_name[k] = *p++;
+    }
     time.month = month_name_to_number(month_name);
     p = pass_if(read_number(pass_if(p, '/'), time.year), ':');
     p = pass_if(read_number(p, time.hour), ':');
     p = pass_if(read_number(p, time.minute), ':');
-    p = read_number(p, time.second);
-    entry.utc_offset_minutes = read_utc_offset(p);
-    return pass_if(skip_to(p, ']'), ']');
+    return read_number(p, time.second);
 }
 
-bool is_method(const char* candidate) {
-    std::size_t length = std::strlen(candidate);
-    if (length == 0 || length > LONGEST_METHOD) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (!is_letter(candidate[i])) return false;
-    }
-    return true;
+// The bracketed time, cursor on the '['; returns the position after it.
+const char* parse_time(const line_span& line, const char* p, log_entry& entry) {
+    const char* after_seconds = parse_usual_time(p + 1, entry.time);
+    p = after_seconds != nullptr ? after_seconds : parse_any_time(p + 1, entry.time);
+    entry.utc_offset_minutes = read_utc_offset(p);
+    return pass_if(find_stop<']'>(line, p), ']');
+}
+
+// Whether the request text at p begins with a method: one to LONGEST_METHOD
+// letters that end the token (a blank or the end of the line follows).
+std::size_t method_length(const char* p) {
+    std::size_t length = 0;
+    while (length <= LONGEST_METHOD && is_letter(p[length])) ++length;
+    bool token_ends = p[length] == ' ' || p[length] == '\0';
+    return length >= 1 && length <= LONGEST_METHOD && token_ends ? length : 0;
 }
 
 // The quoted request, cursor after its opening quote; returns the position
 // after its closing quote.
-const char* parse_request(const char* p, log_entry& entry) {
-    char candidate[50];
-    copy_until_space(candidate, p, sizeof candidate);
-    if (is_method(candidate)) {
-        copy_bounded(entry.method, sizeof entry.method, candidate);
-        p = skip_spaces(pass_token(p));
-        p = copy_until(entry.url_path, sizeof entry.url_path, p, " \"");
+const char* parse_request(const line_span& line, const char* p, log_entry& entry) {
+    std::size_t length = method_length(p);
+    if (length > 0) {
+        for (std::size_t k = 0; k < length; ++k) entry.method[k] = p[k];
+        entry.method[length] = '\0';
+        p = skip_spaces(p + length);
+        // The target ends at a blank, a quote or the end, or when its field is full.
+        p = copy_span(entry.url_path, p, fit(p, find_stop<' ', '"'>(line, p), sizeof entry.url_path));
     } else {
         copy_bounded(entry.method, sizeof entry.method, ATYPICAL_METHOD);
-        p = copy_until(entry.url_path, sizeof entry.url_path, p, "\"");
+        p = copy_until<'"'>(line, entry.url_path, sizeof entry.url_path, p);
     }
-    return pass_if(skip_to(p, '"'), '"');
+    return pass_if(find_stop<'"'>(line, p), '"');
+}
+
+// Records are filled in index order; asking for the cache lines that the
+// parse writes a few records ahead keeps it from waiting on each of them.
+constexpr int32_t PREFETCH_DISTANCE = 6;
+constexpr std::size_t WRITTEN_LINES[] = {
+    offsetof(log_entry, ip_address),     offsetof(log_entry, url_path) + 32,
+    offsetof(log_entry, status_code),    offsetof(log_entry, utc_offset_minutes),
+    offsetof(log_entry, user_agent),     offsetof(log_entry, user_agent) + 64,
+    offsetof(log_entry, source_file),    offsetof(log_entry, parsing_timestamp),
+};
+
+void prefetch_record(int32_t index) {
+    if (index >= max_entries) return;
+    const char* record = reinterpret_cast<const char*>(all_entries + index);
+    for (std::size_t offset : WRITTEN_LINES) __builtin_prefetch(record + offset, 1);
 }
 
 }  // namespace
@@ -148,42 +306,56 @@ const char* skip_spaces(const char* p) {
 }
 
 void copy_until_space(char* dest, const char* src, std::size_t size) {
-    copy_until(dest, size, src, " ");
+    const char* limit = src + strnlen(src, size - 1);
+    const char* stop = src;
+    while (stop < limit && *stop != ' ') ++stop;
+    copy_span(dest, src, stop);
 }
 
 int month_name_to_number(const char* name) {
     for (std::size_t i = 0; i < std::size(MONTH_NAMES); ++i) {
-        if (std::strncmp(name, MONTH_NAMES[i], 3) == 0) return static_cast<int>(i) + 1;
+        const char* month = MONTH_NAMES[i];
+        // Each byte is read only when those before it matched a month name.
+        if (name[0] == month[0] && name[1] == month[1] && name[2] == month[2]) {
+            return static_cast<int>(i) + 1;
+        }
     }
     return 1;
 }
 
-line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry) {
+line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,
+                          log_entry& entry) {
+    const line_span text{line, line + length};
     const char* p = skip_spaces(line);
-    copy_until_space(entry.ip_address, p, sizeof entry.ip_address);
-    p = skip_spaces(pass_token(p));
+    const char* address_end = find_stop<' '>(text, p);
+    copy_span(entry.ip_address, p, fit(p, address_end, sizeof entry.ip_address));
+    p = skip_spaces(address_end);
     p = skip_spaces(pass_token(p));  // placeholder token
     const char* user = p;
     p = skip_spaces(pass_token(p));
-    p = find_time_after_spaced_user(user, p);
+    p = find_time_after_spaced_user(text, user, p);
 
     if (*p != '[') return line_fault::timestamp;
-    p = skip_spaces(parse_time(p, entry));
+    p = skip_spaces(parse_time(text, p, entry));
 
     if (*p != '"') return line_fault::method;
-    p = skip_spaces(parse_request(p + 1, entry));
+    p = skip_spaces(parse_request(text, p + 1, entry));
     p = skip_spaces(read_number(p, entry.status_code));
     p = skip_spaces(read_number(p, entry.bytes_sent));
 
     if (*p != '"') return line_fault::referrer;
-    p = skip_spaces(pass_if(skip_to(p + 1, '"'), '"'));
+    p = skip_spaces(pass_if(find_stop<'"'>(text, p + 1), '"'));
 
     if (*p != '"') return line_fault::user_agent;
-    copy_until(entry.user_agent, sizeof entry.user_agent, p + 1, "\"");
+    copy_until<'"'>(text, entry.user_agent, sizeof entry.user_agent, p + 1);
 
     get_current_timestamp(entry.parsing_timestamp, sizeof entry.parsing_timestamp);
     copy_bounded(entry.source_file, sizeof entry.source_file, source_path);
     return line_fault::none;
+}
+
+line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry) {
+    return parse_log_line(line, std::strlen(line), source_path, entry);
 }
 
 const char* line_fault_message(line_fault fault) {
@@ -197,12 +369,18 @@ const char* line_fault_message(line_fault fault) {
     return "";
 }
 
-int parse_simple_log_line(const char* line, int32_t index, const char* source_path) {
-    line_fault fault = parse_log_line(line, source_path, all_entries[index]);
+int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
+                          const char* source_path) {
+    prefetch_record(index + PREFETCH_DISTANCE);
+    line_fault fault = parse_log_line(line, length, source_path, all_entries[index]);
     if (fault != line_fault::none) {
         clear_progress_line();
         std::puts(line_fault_message(fault));
         cleanup_and_exit();
     }
     return 1;
+}
+
+int parse_simple_log_line(const char* line, int32_t index, const char* source_path) {
+    return parse_simple_log_line(line, std::strlen(line), index, source_path);
 }

@@ -16,6 +16,12 @@ enum class line_fault { none, timestamp, method, referrer, user_agent };
 // entry is then partly written).
 line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry);
 
+// The same for a line whose terminating zero stands at line[length], as a
+// reader that knows the length hands it over; a zero byte before that ends
+// the text just as well.
+line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,
+                          log_entry& entry);
+
 // The message written for a line that lacks `fault` (not line_fault::none).
 const char* line_fault_message(line_fault fault);
 
@@ -23,6 +29,10 @@ const char* line_fault_message(line_fault fault);
 // on a line that does not fit writes the fault message and ends the process
 // through cleanup_and_exit.
 int parse_simple_log_line(const char* line, int32_t index, const char* source_path);
+
+// The same for a line whose terminating zero stands at line[length].
+int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
+                          const char* source_path);
 
 // 1 for a blank or a tab, else 0.
 int is_space(char c);

@@ -1,6 +1,7 @@
 #include "ingest/log_store.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -41,10 +42,13 @@ int32_t grown_capacity(int32_t capacity) {
 // Large blocks are filled front to back while loading; huge pages cut the
 // page faults of that fill several times over.
 void advise_huge_pages(void* block, std::size_t bytes) {
-    constexpr std::uintptr_t page = 2u << 20;
-    auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    // The advice covers every page of the block, so that the kernel keeps
+    // one mapping for it: a mapping split by advice on a part of it cannot
+    // be moved by the next realloc, which then copies the whole store.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace

@@ -49,6 +49,22 @@ TEST(line_reader, a_nul_byte_ends_the_text_but_not_the_line) {
     EXPECT_EQ(lines[1], "c\n");
 }
 
+TEST(line_reader, line_length_counts_the_whole_physical_line) {
+    const std::string content("a\0b\nlonger line\nlast", 20);
+    std::FILE* file = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::rewind(file);
+    line_reader reader(file);
+    for (std::size_t expected : {4u, 12u, 4u}) {
+        const char* line = reader.next_line();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(reader.line_length(), expected);
+        EXPECT_EQ(line[reader.line_length()], '\0') << "the terminator stands at the length";
+    }
+    EXPECT_EQ(reader.next_line(), nullptr);
+    std::fclose(file);
+}
+
 TEST(line_reader, tells_a_read_error_from_the_end) {
     std::FILE* directory = std::fopen("/", "r");
     ASSERT_NE(directory, nullptr);

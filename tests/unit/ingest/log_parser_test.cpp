@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -116,7 +117,68 @@ TEST(parse_log_line, accepted_lines) {
         ASSERT_EQ(parse_log_line(row.line.c_str(), "/var/log/x.log", entry), line_fault::none);
         expect_fields(entry, row.expected);
         EXPECT_STREQ(entry.source_file, "/var/log/x.log");
+        log_entry with_length = blank_entry();
+        ASSERT_EQ(parse_log_line(row.line.c_str(), row.line.size(), "/var/log/x.log", with_length),
+                  line_fault::none);
+        expect_fields(with_length, row.expected);
     }
+}
+
+// Bytes that differ from their neighbours, so that a copy shifted by any
+// amount shows.
+std::string counting_text(std::size_t length) {
+    std::string text;
+    for (std::size_t k = 0; k < length; ++k) text += static_cast<char>('a' + k % 26);
+    return text;
+}
+
+TEST(parse_log_line, fields_of_every_short_length_are_copied_exactly) {
+    for (std::size_t n = 0; n <= 70; ++n) {
+        SCOPED_TRACE("length " + std::to_string(n));
+        const std::string text = counting_text(n);
+        const std::string address = n == 0 ? "h" : text.substr(0, 49);
+        const std::string line = address + " - - [10/Oct/2023:13:55:36 +0200] \"GET /" + text +
+                                 " HTTP/1.1\" 200 5 \"" + text + "\" \"" + text + "\"\n";
+        log_entry entry = blank_entry();
+        ASSERT_EQ(parse_log_line(line.c_str(), text.c_str(), entry), line_fault::none);
+        EXPECT_EQ(entry.ip_address, address);
+        EXPECT_EQ(entry.url_path, "/" + text);
+        EXPECT_EQ(entry.user_agent, text);
+        EXPECT_EQ(entry.source_file, text);
+    }
+}
+
+// Each prefix of a line in a buffer of exactly its size: the parse reads
+// nothing past the terminator (the sanitizer build sees any such read), and
+// the length-taking form agrees with the other.
+TEST(parse_log_line, a_line_cut_anywhere_is_read_only_up_to_its_end) {
+    const std::string line =
+        "2001:db8::1 - - [10/Oct/2023:13:55:36 +0200] \"GET /search?q=a+b HTTP/2.0\" 404 1234 "
+        "\"https://example.com/\" \"Mozilla/5.0 (X11; Linux x86_64; rv:120.0) Firefox/120.0\"\n";
+    for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        std::vector<char> exact(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(cut));
+        exact.push_back('\0');
+        log_entry plain = blank_entry();
+        log_entry with_length = blank_entry();
+        line_fault fault = parse_log_line(exact.data(), "f", plain);
+        EXPECT_EQ(parse_log_line(exact.data(), cut, "f", with_length), fault);
+        std::memcpy(with_length.parsing_timestamp, plain.parsing_timestamp,
+                    sizeof plain.parsing_timestamp);
+        EXPECT_EQ(std::memcmp(&plain, &with_length, sizeof plain), 0);
+    }
+}
+
+TEST(parse_log_line, a_zero_byte_before_the_length_ends_the_text) {
+    const std::string line("h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"u\0v\"\n",
+                           69);
+    ASSERT_EQ(line[65], '\0');
+    log_entry entry = blank_entry();
+    ASSERT_EQ(parse_log_line(line.c_str(), line.size(), "f", entry), line_fault::none);
+    EXPECT_STREQ(entry.user_agent, "u");
+    const std::string cut_early("h - - [10/Oct/2023:13:55:36 +0200]\0\"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
+                                68);
+    EXPECT_EQ(parse_log_line(cut_early.c_str(), cut_early.size(), "f", entry), line_fault::method);
 }
 
 TEST(parse_log_line, long_user_agent_and_source_are_cut_to_their_fields) {

@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints one table: each figure (median of RUNS runs,
+# with min and max) next to the floor it is compared with, and the ratio.
+# Figures and floors are measured in the same run, interleaved, so that the
+# ratios hold on a noisy machine.
+#
+#   bench/run_bench.sh BUILD_DIR
+#
+# BUILD_DIR is a Release build with -DVELDRASK_BENCH=ON (see `make bench`).
+# Environment: BENCH_RUNS (5), BENCH_SIZES ("1000000 5000000"),
+# BENCH_GOACCESS_SIZES ("1000000"; "" to leave GoAccess out), BENCH_PARTS
+# ("whole core": the whole-program runs and the in-process ones).
+set -euo pipefail
+
+build=$(cd "${1:?usage: run_bench.sh BUILD_DIR}" && pwd)
+runs=${BENCH_RUNS:-5}
+read -r -a sizes <<< "${BENCH_SIZES:-1000000 5000000}"
+read -r -a goaccess_wanted <<< "${BENCH_GOACCESS_SIZES-1000000}"
+goaccess_sizes=()  # those of the wanted sizes whose logs are generated
+for n in "${goaccess_wanted[@]}"; do
+    if [[ " ${sizes[*]} " == *" $n "* ]]; then goaccess_sizes+=("$n"); fi
+done
+parts=${BENCH_PARTS:-whole core}
+tools=$build/bench
+work=$build/bench-data
+mkdir -p "$work"
+samples=$work/samples.txt
+: > "$samples"
+
+log_of() { echo "$work/access_$1.log"; }
+
+# GoAccess is only a peer to compare with, never needed: it is measured when
+# it is installed (apt-get install -y goaccess).
+has_goaccess() { [ ${#goaccess_sizes[@]} -gt 0 ] && command -v goaccess > /dev/null; }
+
+# The capacity the store reaches for n records: 1000 grown by 1.1 until it
+# holds them, truncated as the program truncates.
+capacity_for() {
+    awk -v n="$1" 'BEGIN { c = 1000; while (c < n) c = int(c * 1.1); print c }'
+}
+
+generate_logs() {
+    for n in "${sizes[@]}"; do
+        local log
+        log=$(log_of "$n")
+        if [ ! -s "$log" ] || [ "$tools/log_generator" -nt "$log" ]; then
+            echo "generating $n lines into $log" >&2
+            "$tools/log_generator" "$n" 1 > "$log.tmp"
+            mv "$log.tmp" "$log"
+        fi
+    done
+}
+
+# Every generated line must load: the program reports all of them and ends
+# with status 0. This also brings the files into the page cache.
+check_logs() {
+    for n in "${sizes[@]}"; do
+        local out=$work/check_$n.txt
+        if ! printf '4\n' | "$build/veldrask" "$(log_of "$n")" > "$out"; then
+            echo "the program refused $(log_of "$n"); see $out" >&2
+            exit 1
+        fi
+        if ! grep -q "^Erfolgreich $n Einträge insgesamt geladen.$" "$out"; then
+            echo "not every line of $(log_of "$n") was loaded; see $out" >&2
+            exit 1
+        fi
+    done
+}
+
+# One measured run: appends "KEY seconds" and, for the program, its peak
+# resident set in KiB as "rss_KEY".
+measure() {
+    local key=$1 input=$2
+    shift 2
+    local wall rss user sys status
+    read -r wall rss user sys status < <("$tools/run_measured" --quiet "$input" "$@")
+    if [ "$status" != 0 ]; then
+        echo "$key: exit status $status from $*" >&2
+        exit 1
+    fi
+    echo "$key $wall" >> "$samples"
+    echo "rss_$key $rss" >> "$samples"
+}
+
+whole_program_runs() {
+    local four=$work/input_4.txt
+    printf '4\n' > "$four"
+    for ((round = 1; round <= runs; round++)); do
+        echo "whole-program round $round of $runs" >&2
+        for n in "${sizes[@]}"; do
+            measure "floor_load_$n" /dev/null "$tools/floor_load" "$(log_of "$n")"
+            measure "load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
+        done
+        if has_goaccess; then
+            for n in "${goaccess_sizes[@]}"; do
+                measure "goaccess_$n" /dev/null goaccess "$(log_of "$n")" --log-format=COMBINED \
+                    --no-global-config -o "$work/goaccess_$n.json"
+            done
+        fi
+    done
+}
+
+# The in-process figures over the largest log, read back from the CSV that
+# Google Benchmark writes, one line per repetition.
+in_process_runs() {
+    local largest=${sizes[-1]}
+    echo "in-process benchmarks over $largest records" >&2
+    (cd "$work" && "$tools/core_bench" --benchmark_repetitions="$runs" \
+        --benchmark_enable_random_interleaving=true \
+        --benchmark_out="$work/core_bench.csv" --benchmark_out_format=csv \
+        "$(log_of "$largest")" "$work")
+    awk -F, 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"$/ && $5 == "ms" {
+        gsub(/"/, "", $1); sub(/\/real_time$/, "", $1); print $1, $3 / 1000 }' "$work/core_bench.csv" >> "$samples"
+}
+
+# label|figure key|floor key|target ratio|direction (le: ratio at most the
+# target, ge: at least)
+table_rows() {
+    for n in "${sizes[@]}"; do
+        echo "load $n lines, whole program|load_$n|floor_load_$n|1.3|le"
+    done
+    for n in "${sizes[@]}"; do
+        echo "peak RSS of load $n (MiB)|rss_load_$n|store_$n|mem|le"
+    done
+    if has_goaccess; then
+        for n in "${goaccess_sizes[@]}"; do
+            echo "GoAccess on $n lines, against load|goaccess_$n|load_$n|20|ge"
+        done
+    fi
+    for n in 1000000 "${sizes[-1]}"; do
+        echo "pass (a) no filter, $n|pass_no_filter/$n|floor_loop/$n|1.5|le"
+        echo "pass (b) status 404 + IP exclusion, $n|pass_status_ip/$n|floor_loop/$n|1.5|le"
+        echo "pass (c) five UA/URL substrings, $n|pass_substrings/$n|floor_loop/$n|15|le"
+        echo "top 20 IP addresses, $n|top_ips/$n|pass_status_ip/$n|3|le"
+        echo "top 20 user agents, $n|top_user_agents/$n|pass_status_ip/$n|3|le"
+        echo "statistics, $n|statistics/$n|floor_loop/$n|-|le"
+    done | awk '!seen[$0]++'
+    echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
+}
+
+# The store's size for each count, as the floor of the resident set (KiB).
+store_floors() {
+    for n in "${sizes[@]}"; do
+        echo "store_$n $(awk -v c="$(capacity_for "$n")" 'BEGIN { printf "%.0f", c * 1788 / 1024 }')"
+    done >> "$samples"
+}
+
+print_table() {
+    table_rows | awk -F'|' -v samples="$samples" '
+        function sorted(key,    n, i, j, t) {
+            n = count[key]
+            for (i = 1; i <= n; i++) v[i] = value[key, i]
+            for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) {
+                t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+            }
+            return n
+        }
+        function median(key,    n) {
+            n = sorted(key)
+            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        }
+        function low(key) { sorted(key); return v[1] }
+        function high(key,    n) { n = sorted(key); return v[n] }
+        function shown(key, x) { return key ~ /^(rss_|store_)/ ? x / 1024 : x }
+        function cell(key) {
+            if (!(key in count)) return sprintf("%10s %10s %10s", "-", "-", "-")
+            return sprintf("%10.4g %10.4g %10.4g", shown(key, median(key)), shown(key, low(key)),
+                           shown(key, high(key)))
+        }
+        BEGIN {
+            while ((getline line < samples) > 0) {
+                split(line, f, " ")
+                value[f[1], ++count[f[1]]] = f[2]
+            }
+            printf "%-42s %10s %10s %10s | %-24s %10s %10s %10s | %7s %9s %s\n", "figure (s, or MiB)",
+                   "median", "min", "max", "against", "median", "min", "max", "ratio", "target", ""
+            rule = sprintf("%210s", ""); gsub(/ /, "-", rule); print substr(rule, 1, 162)
+        }
+        {
+            label = $1; key = $2; floor = $3; target = $4; direction = $5
+            ratio = "-"; verdict = ""
+            if ((key in count) && (floor in count) && median(floor) > 0) {
+                r = median(key) / median(floor)
+                ratio = sprintf("%.3f", r)
+                if (target == "mem") {
+                    limit = 1.05 + 65536 / median(floor)
+                    target = sprintf("%.3f", limit)
+                    verdict = r <= limit ? "met" : "MISSED"
+                } else if (target != "-") {
+                    verdict = (direction == "ge" ? r >= target : r <= target) ? "met" : "MISSED"
+                }
+            }
+            sign = direction == "ge" ? ">=" : "<="
+            if (target == "-") sign = ""
+            printf "%-42s %s | %-24s %s | %7s %2s%7s %s\n", label, cell(key), floor, cell(floor), ratio,
+                   sign, target, verdict
+        }'
+}
+
+has_goaccess || echo "GoAccess is not installed; apt-get install -y goaccess to compare with it" >&2
+generate_logs
+check_logs
+case " $parts " in *" whole "*) whole_program_runs ;; esac
+case " $parts " in *" core "*) in_process_runs ;; esac
+store_floors
+print_table | tee "$work/table.txt"
