@@ -57,6 +57,7 @@ MEMCHECK_WRAPPER := valgrind -q --error-exitcode=99 --leak-check=full \
 	--errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
 
 memcheck:
+	command -v valgrind >/dev/null || apt-get install -y valgrind
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(DEBUG) -j $(JOBS) --target veldrask e2e_tests
 	VELDRASK_E2E_WRAPPER="$(MEMCHECK_WRAPPER)" \

@@ -33,6 +33,7 @@ namespace {
 constexpr int32_t SMALL_STORE = 1000000;
 constexpr char EXPORT_NAME[] = "bench_export";
 constexpr char FLOOR_NAME[] = "bench_export_floor.csv";
+constexpr std::size_t EXPORT_BUFFER = std::size_t{1} << 20;  // the export's stream buffer
 
 std::string output_dir;
 
@@ -139,10 +140,10 @@ void filter_pass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
-template <void (*Report)()>
+template <void (*Prepare)(), void (*Report)()>
 void report(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
-    no_filters();
+    Prepare();
     quiet_stdout quiet;
     for (auto _ : state) Report();
     state.SetItemsProcessed(state.iterations() * total_entries);
@@ -188,7 +189,8 @@ exported_rows read_export() {
     return rows;
 }
 
-// The floor of the export: the same bytes, one fwrite per line.
+// The floor of the export: the same bytes, one fwrite per line, through a
+// stream buffer as large as the export's.
 void export_floor(benchmark::State& state) {
     exported_rows rows;
     {
@@ -199,12 +201,14 @@ void export_floor(benchmark::State& state) {
         rows = read_export();
     }
     std::string path = export_path(FLOOR_NAME);
+    std::vector<char> buffer(EXPORT_BUFFER);
     for (auto _ : state) {
         std::FILE* file = std::fopen(path.c_str(), "w");
         if (file == nullptr) {
             state.SkipWithError("cannot create the floor file");
             break;
         }
+        std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
         std::size_t begin = 0;
         for (std::size_t end : rows.ends) {
             std::fwrite(rows.bytes.data() + begin, 1, end - begin, file);
@@ -231,9 +235,13 @@ void register_benchmarks() {
     add("pass_no_filter", filter_pass<no_filters>, true);
     add("pass_status_ip", filter_pass<status_and_address_filters>, true);
     add("pass_substrings", filter_pass<substring_filters>, true);
-    add("statistics", report<show_statistics>, true);
-    add("top_ips", report<show_top_x_ips>, true);
-    add("top_user_agents", report<show_top_user_agents>, true);
+    add("statistics_no_filter", report<no_filters, show_statistics>, true);
+    add("statistics_status_ip", report<status_and_address_filters, show_statistics>, true);
+    add("top_ips_no_filter", report<no_filters, show_top_x_ips>, true);
+    add("top_ips_status_ip", report<status_and_address_filters, show_top_x_ips>, true);
+    add("top_user_agents_no_filter", report<no_filters, show_top_user_agents>, true);
+    add("top_user_agents_status_ip", report<status_and_address_filters, show_top_user_agents>,
+        true);
     add("export_floor", export_floor, false);
     add("export", export_all, false);
 }

@@ -88,6 +88,11 @@ whole_program_runs() {
     for ((round = 1; round <= runs; round++)); do
         echo "whole-program round $round of $runs" >&2
         for n in "${sizes[@]}"; do
+            # A process that needs as much memory as the one before it gets
+            # it faster than one that follows a smaller or no run (this
+            # machine hands freed memory back to its host). So each timed run
+            # follows one of the same size: first an untimed floor run.
+            "$tools/floor_load" "$(log_of "$n")" > /dev/null
             measure "floor_load_$n" /dev/null "$tools/floor_load" "$(log_of "$n")"
             measure "load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
         done
@@ -131,9 +136,12 @@ table_rows() {
         echo "pass (a) no filter, $n|pass_no_filter/$n|floor_loop/$n|1.5|le"
         echo "pass (b) status 404 + IP exclusion, $n|pass_status_ip/$n|floor_loop/$n|1.5|le"
         echo "pass (c) five UA/URL substrings, $n|pass_substrings/$n|floor_loop/$n|15|le"
-        echo "top 20 IP addresses, $n|top_ips/$n|pass_status_ip/$n|3|le"
-        echo "top 20 user agents, $n|top_user_agents/$n|pass_status_ip/$n|3|le"
-        echo "statistics, $n|statistics/$n|floor_loop/$n|-|le"
+        echo "top 20 IP addresses, filter (b), $n|top_ips_status_ip/$n|pass_status_ip/$n|3|le"
+        echo "top 20 user agents, filter (b), $n|top_user_agents_status_ip/$n|pass_status_ip/$n|3|le"
+        echo "statistics, filter (b), $n|statistics_status_ip/$n|pass_status_ip/$n|-|le"
+        echo "top 20 IP addresses, no filter, $n|top_ips_no_filter/$n|floor_loop/$n|-|le"
+        echo "top 20 user agents, no filter, $n|top_user_agents_no_filter/$n|floor_loop/$n|-|le"
+        echo "statistics, no filter, $n|statistics_no_filter/$n|floor_loop/$n|-|le"
     done | awk '!seen[$0]++'
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
 }

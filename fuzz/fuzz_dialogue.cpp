@@ -46,7 +46,7 @@ constexpr const char* LINES[] = {
     "10.0.0.1 - a b [c] [31/Dec/2023:23:59:59 +0000] \"get /.git/config?a=1,b=2 HTTP/1.0\" 500 "
     "12 \"-\" \"%n%n%s%s%x\"\n",
     "10.0.0.10 - - [05/Mar/2024:07:08:09 +0000] \"HEAD / HTTP/1.1\" 301 2147483647999 \"-\" "
-    "\"Googlebot/2.1 (+http://www.google.com/bot.html)\"\n",
+    "\"Googlebot/2.1 (+http://www.example.com/bot.html)\"\n",
     "192.0.2.10 - - [05/Mar/2024:07:08:10 +0000] \"MKCALENDAR /cal HTTP/1.1\" 429 5 \"-\" \"\"\n",
     "2001:db8::1 - - [99/Foo/99999:25:61:61 +9959] \"GET /%25s%25n%s HTTP/1.1\" 503 7 \"-\" "
     "\"UPTIME-Robot, bot\"\n",

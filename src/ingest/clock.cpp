@@ -35,6 +35,11 @@ void get_current_timestamp(char* dest, std::size_t size) {
         cache.second = now;
         cache.length = std::strlen(cache.text);
     }
+    // A record's field is as large as the cached text: one copy of fixed size.
+    if (size == sizeof cache.text) {
+        std::memcpy(dest, cache.text, sizeof cache.text);
+        return;
+    }
     std::size_t length = cache.length;
     if (length > size - 1) length = size - 1;
     std::memcpy(dest, cache.text, length);

@@ -119,19 +119,45 @@ const char* pass_if(const char* p, char expected) { return *p == expected ? p + 
 // Reads the digits under the cursor into `field`, holding it at the largest
 // 32-bit value instead of overflowing.
 const char* read_number(const char* p, int32_t& field) {
-    // Up to nine digits cannot overflow; most numbers end within them.
-    int32_t short_value = 0;
-    const char* first = p;
-    for (; p - first < 9 && is_digit(*p); ++p) short_value = short_value * 10 + (*p - '0');
-    if (!is_digit(*p)) {
-        field = short_value;
-        return p;
-    }
     constexpr int64_t largest = std::numeric_limits<int32_t>::max();
-    int64_t value = short_value;  // never above largest, so value * 10 + 9 cannot overflow
+    int64_t value = 0;  // never above largest, so value * 10 + 9 cannot overflow
     for (; is_digit(*p); ++p) value = std::min(value * 10 + (*p - '0'), largest);
     field = static_cast<int32_t>(value);
     return p;
+}
+
+// The same for a number with eight bytes readable from p, as the fields of a
+// line mostly are: its first eight bytes are tested and converted at once.
+const char* read_short_number(const line_span& line, const char* p, int32_t& field) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (line.end - p >= 7) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
+            constexpr uint64_t ZEROS = 0x3030303030303030u;
+            // A byte is a digit when its high nibble is 3, before and after adding 6. A
+            // carry out of a byte comes only from a byte that is no digit, so it can
+            // spoil only bytes after the first one that is no digit.
+            uint64_t not_digits = ((word & HIGH_NIBBLES) ^ ZEROS) |
+                                  (((word + 0x0606060606060606u) & HIGH_NIBBLES) ^ ZEROS);
+            if (not_digits != 0) {
+                auto digits = static_cast<unsigned>(std::countr_zero(not_digits)) / 8;
+                if (digits == 0) {
+                    field = 0;
+                    return p;
+                }
+                // The digits moved to the top of the word, zeros before them, then
+                // combined pairwise: 2, 4, then 8 digits.
+                uint64_t value = ((word - ZEROS) & 0x0F0F0F0F0F0F0F0Fu) << (64 - 8 * digits);
+                value = (value * 2561) >> 8;
+                value = ((value & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+                value = ((value & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+                field = static_cast<int32_t>(value);
+                return p + digits;
+            }
+        }
+    }
+    return read_number(p, field);
 }
 
 // Copies n bytes, 1 <= n < 2 * sizeof(T), as two possibly overlapping
@@ -170,11 +196,12 @@ const char* copy_span(char* dest, const char* src, const char* stop) {
     return stop;
 }
 
-// Copies until `Stop` or the end or until the field is full, then
-// terminates the field. Returns the position of the first byte not copied.
-template <char Stop>
+// Copies until a zero byte or one of the stops, or until the field is full,
+// then terminates the field. Returns the position of the first byte not
+// copied.
+template <char... Stops>
 const char* copy_until(const line_span& line, char* dest, std::size_t size, const char* src) {
-    return copy_span(dest, src, fit(src, find_stop<Stop>(line, src), size));
+    return copy_span(dest, src, fit(src, find_stop<Stops...>(line, src), size));
 }
 
 void copy_bounded(char* dest, std::size_t size, const char* src) {
@@ -208,19 +235,33 @@ int32_t read_utc_offset(const char* p) {
 
 int32_t two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
+// Bit k set when byte k of the block is an ASCII digit.
+uint32_t digits_in(byte_block b) {
+    const byte_block digit_values = b - static_cast<unsigned char>('0');
+    return bits_of(digit_values <= 9);
+}
+
 // The time as nginx writes it, "DD/Mon/YYYY:HH:MM:SS" with every part in its
 // place (p after the '['); reads it as the general walk would and returns
 // the position after the seconds, or null when the text is shaped otherwise.
-// Each byte is looked at only when those before it fit, so the terminator
-// ends the test.
-const char* parse_usual_time(const char* p, log_time& time) {
-    auto month_byte = [](char c) { return c != '/' && c != '\0'; };
-    if (!(is_digit(p[0]) && is_digit(p[1]) && p[2] == '/' && month_byte(p[3]) &&
-          month_byte(p[4]) && month_byte(p[5]) && p[6] == '/' && is_digit(p[7]) &&
-          is_digit(p[8]) && is_digit(p[9]) && is_digit(p[10]) && p[11] == ':' &&
-          is_digit(p[12]) && is_digit(p[13]) && p[14] == ':' && is_digit(p[15]) &&
-          is_digit(p[16]) && p[17] == ':' && is_digit(p[18]) && is_digit(p[19]) &&
-          !is_digit(p[20]))) {
+// The shape is tested on two blocks, bytes 0 to 15 and 5 to 20, which lie
+// within the line when `line.end` is at least 20 bytes on.
+const char* parse_usual_time(const line_span& line, const char* p, log_time& time) {
+    if (line.end - p < 20) return nullptr;
+    // Bytes 0 to 15: "DD/Mon/YYYY:HH:M"; bytes 5 to 20: "on/YYYY:HH:MM:SS" and no
+    // digit after the seconds.
+    constexpr uint32_t FIRST_DIGITS = 0b1011011110000011;   // 0 1 7 8 9 10 12 13 15
+    constexpr uint32_t SECOND_DIGITS = 0b0110110000000000;  // 15 16 18 19, as 10 11 13 14
+    constexpr uint32_t MONTH = 0b111000;                    // 3 4 5
+    const byte_block first = load_block(p);
+    const byte_block second = load_block(p + 5);
+    const uint32_t slashes = bits_of(first == '/');
+    const uint32_t colons = bits_of(first == ':');
+    const uint32_t zeros = bits_of(first == 0);
+    if ((digits_in(first) & FIRST_DIGITS) != FIRST_DIGITS ||
+        (digits_in(second) & 0b1110110000000000) != SECOND_DIGITS || (slashes & 0b1000100) != 0b1000100 ||
+        (colons & 0b100100000000000) != 0b100100000000000 || ((slashes | zeros) & MONTH) != 0 ||
+        bits_of(second == ':') >> 12 != 0b0001) {
         return nullptr;
     }
     time.day = two_digits(p);
@@ -248,7 +289,7 @@ const char* parse_any_time(const char* p, log_time& time) {
 
 // The bracketed time, cursor on the '['; returns the position after it.
 const char* parse_time(const line_span& line, const char* p, log_entry& entry) {
-    const char* after_seconds = parse_usual_time(p + 1, entry.time);
+    const char* after_seconds = parse_usual_time(line, p + 1, entry.time);
     p = after_seconds != nullptr ? after_seconds : parse_any_time(p + 1, entry.time);
     entry.utc_offset_minutes = read_utc_offset(p);
     return pass_if(find_stop<']'>(line, p), ']');
@@ -272,7 +313,7 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
         entry.method[length] = '\0';
         p = skip_spaces(p + length);
         // The target ends at a blank, a quote or the end, or when its field is full.
-        p = copy_span(entry.url_path, p, fit(p, find_stop<' ', '"'>(line, p), sizeof entry.url_path));
+        p = copy_until<' ', '"'>(line, entry.url_path, sizeof entry.url_path, p);
     } else {
         copy_bounded(entry.method, sizeof entry.method, ATYPICAL_METHOD);
         p = copy_until<'"'>(line, entry.url_path, sizeof entry.url_path, p);
@@ -329,10 +370,17 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
     const char* p = skip_spaces(line);
     const char* address_end = find_stop<' '>(text, p);
     copy_span(entry.ip_address, p, fit(p, address_end, sizeof entry.ip_address));
-    p = skip_spaces(address_end);
-    p = skip_spaces(pass_token(p));  // placeholder token
-    const char* user = p;
-    p = skip_spaces(pass_token(p));
+    const char* user = nullptr;
+    if (text.end - address_end >= 4 && std::memcmp(address_end, " - - ", 5) == 0) {
+        // The usual placeholder and remote user, "-" each, passed at once.
+        user = address_end + 3;
+        p = skip_spaces(address_end + 5);
+    } else {
+        p = skip_spaces(address_end);
+        p = skip_spaces(pass_token(p));  // placeholder token
+        user = p;
+        p = skip_spaces(pass_token(p));
+    }
     p = find_time_after_spaced_user(text, user, p);
 
     if (*p != '[') return line_fault::timestamp;
@@ -340,8 +388,8 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
 
     if (*p != '"') return line_fault::method;
     p = skip_spaces(parse_request(text, p + 1, entry));
-    p = skip_spaces(read_number(p, entry.status_code));
-    p = skip_spaces(read_number(p, entry.bytes_sent));
+    p = skip_spaces(read_short_number(text, p, entry.status_code));
+    p = skip_spaces(read_short_number(text, p, entry.bytes_sent));
 
     if (*p != '"') return line_fault::referrer;
     p = skip_spaces(pass_if(find_stop<'"'>(text, p + 1), '"'));

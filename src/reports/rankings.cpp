@@ -31,8 +31,11 @@ struct user_agent_texts {
     static constexpr char SUMMARY[] = "\nInsgesamt %d verschiedene User Agents gefunden.\n";
 };
 
-// Records are far apart, so the field of a record a little ahead is
-// fetched while the current one is counted.
+// Records are far apart, so the field of a passing record a little ahead
+// is fetched while the current one is counted. Which records pass is asked
+// that far ahead too, so that only the fields that will be counted are
+// fetched; passes_filter has no side effects, so asking early changes
+// nothing but the time.
 constexpr int32_t PREFETCH_AHEAD = 16;
 
 // Fetches the cache lines that hold a typical text of the field.
@@ -47,11 +50,17 @@ void prefetch_text(const char (&field)[N]) {
 // Counts the text of one field over the passing records.
 template <std::size_t N>
 void tally_field(value_tally& tally, char (log_entry::*field)[N]) {
+    bool passes[PREFETCH_AHEAD];  // the verdicts of the records ahead, by index modulo the size
+    auto ask = [&](int32_t index) {
+        bool verdict = passes_filter(index) == 1;
+        passes[index % PREFETCH_AHEAD] = verdict;
+        if (verdict) prefetch_text(all_entries[index].*field);
+    };
+    for (int32_t i = 0; i < total_entries && i < PREFETCH_AHEAD; ++i) ask(i);
     for (int32_t i = 0; i < total_entries; ++i) {
-        if (i + PREFETCH_AHEAD < total_entries)
-            prefetch_text(all_entries[i + PREFETCH_AHEAD].*field);
-        if (passes_filter(i) != 1) continue;
-        tally.add(all_entries[i].*field, N);
+        bool counted = passes[i % PREFETCH_AHEAD];
+        if (total_entries - i > PREFETCH_AHEAD) ask(i + PREFETCH_AHEAD);
+        if (counted) tally.add(all_entries[i].*field, N);
     }
 }
 

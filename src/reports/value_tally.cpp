@@ -3,10 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr std::size_t INITIAL_SLOTS = 1024;  // a power of two
@@ -36,84 +32,6 @@ struct measured_text {
     std::size_t length;
     uint64_t hash;
 };
-
-#if defined(__SSE2__)
-
-constexpr std::size_t BLOCK = 16;
-
-// The bytes of one 16-byte block in two words, and where its first zero is
-// (16 when it has none).
-struct text_block {
-    uint64_t low;
-    uint64_t high;
-    std::size_t first_zero;
-};
-
-text_block load_block(const char* at) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
-    text_block block;
-    std::memcpy(&block.low, at, WORD);
-    std::memcpy(&block.high, at + WORD, WORD);
-    block.first_zero = zeros == 0 ? BLOCK : static_cast<std::size_t>(std::countr_zero(zeros));
-    return block;
-}
-
-// The bytes of a word below `keep`, the others zero.
-uint64_t low_bytes(uint64_t word, std::size_t keep) {
-    return keep >= WORD ? word : keep == 0 ? 0 : word & (~uint64_t{0} >> (64 - 8 * keep));
-}
-
-uint64_t hash_blocks_finish(uint64_t low, uint64_t high, std::size_t length) {
-    return hash_finish(hash_step(low, high), length);
-}
-
-// The length of a field's text and its hash, in one pass of 16-byte blocks:
-// whole blocks go into two independent hash lanes, then the block holding
-// the end of the text with its rest zero-filled (all zero when the text ends
-// a block), so the hash depends only on the text.
-measured_text measure(const char* field, std::size_t capacity) {
-    uint64_t low = 0;
-    uint64_t high = 0;
-    std::size_t at = 0;
-    for (; at + BLOCK <= capacity; at += BLOCK) {
-        text_block block = load_block(field + at);
-        if (block.first_zero == BLOCK) {
-            low = hash_step(low, block.low);
-            high = hash_step(high, block.high);
-            continue;
-        }
-        std::size_t used = block.first_zero;
-        low = hash_step(low, low_bytes(block.low, used));
-        high = hash_step(high, used > WORD ? low_bytes(block.high, used - WORD) : 0);
-        return {at + used, hash_blocks_finish(low, high, at + used)};
-    }
-    // Fewer than 16 bytes left: the same, through a zero-filled copy.
-    char rest[BLOCK] = {};
-    std::size_t used = 0;
-    for (; at + used < capacity && field[at + used] != '\0'; ++used) rest[used] = field[at + used];
-    text_block block = load_block(rest);
-    low = hash_step(low, block.low);
-    high = hash_step(high, block.high);
-    return {at + used, hash_blocks_finish(low, high, at + used)};
-}
-
-bool same_bytes(const char* a, const char* b, std::size_t length) {
-    for (; length >= BLOCK; a += BLOCK, b += BLOCK, length -= BLOCK) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return false;
-    }
-    for (; length >= WORD; a += WORD, b += WORD, length -= WORD) {
-        if (load_word(a) != load_word(b)) return false;
-    }
-    for (; length > 0; ++a, ++b, --length) {
-        if (*a != *b) return false;
-    }
-    return true;
-}
-
-#else
 
 // The length of a field's text and its hash, in one pass: whole words are
 // hashed as they are read, then the last, partial word zero-filled (zero
@@ -163,8 +81,6 @@ bool same_bytes(const char* a, const char* b, std::size_t length) {
     return true;
 }
 
-#endif
-
 uint32_t tag_of(uint64_t hash) {
     return static_cast<uint32_t>(hash >> 32);
 }
@@ -194,14 +110,6 @@ std::vector<tally_value> value_tally::values() {
 }
 
 void value_tally::count_pending() {
-    // The copies that the first probes will compare against are fetched for
-    // the whole batch before any is compared, so their misses overlap too.
-    for (std::size_t i = 0; i < pending_count_; ++i) {
-        const slot& s = slots_[pending_[i].hash & mask_];
-        if (s.count == 0 || s.hash_tag != tag_of(pending_[i].hash)) continue;
-        const char* copy = reinterpret_cast<const char*>(&texts_[s.text_at]);
-        for (std::size_t at = 0; at < pending_[i].length + WORD; at += 64) __builtin_prefetch(copy + at);
-    }
     for (std::size_t i = 0; i < pending_count_; ++i) count_one(pending_[i]);
     pending_count_ = 0;
 }
