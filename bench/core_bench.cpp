@@ -39,7 +39,7 @@ std::string output_dir;
 
 // Standard output to /dev/null, or back to where it was.
 class quiet_stdout {
-public:
+   public:
     quiet_stdout() {
         std::fflush(stdout);
         saved_ = dup(STDOUT_FILENO);
@@ -55,13 +55,13 @@ public:
     quiet_stdout(const quiet_stdout&) = delete;
     quiet_stdout& operator=(const quiet_stdout&) = delete;
 
-private:
+   private:
     int saved_;
 };
 
 // Runs the body with the store cut to its first `records` records.
 class store_prefix {
-public:
+   public:
     explicit store_prefix(int32_t records) : full_(total_entries) {
         total_entries = records < full_ ? records : full_;
     }
@@ -69,13 +69,15 @@ public:
     store_prefix(const store_prefix&) = delete;
     store_prefix& operator=(const store_prefix&) = delete;
 
-private:
+   private:
     int32_t full_;
 };
 
 // ---- filter sets --------------------------------------------------------------
 
-void no_filters() { reset_filters(); }
+void no_filters() {
+    reset_filters();
+}
 
 // Status 404 included, and the client address of the first 404 excluded.
 void status_and_address_filters() {
@@ -149,7 +151,9 @@ void report(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
-std::string export_path(const char* name) { return output_dir + "/" + name; }
+std::string export_path(const char* name) {
+    return output_dir + "/" + name;
+}
 
 void run_export() {
     std::string answer = export_path(EXPORT_NAME) + "\n";

@@ -1,4 +1,4 @@
-// The floor of loading: reads a file in 128 KiB blocks as the loader does and
+// The floor of loading: reads a file in 1 MiB blocks as the loader does and
 // copies each line into a fresh 1788-byte slot of one block that grows by 1.1
 // with realloc and asks for huge pages the way the record store does. It
 // parses nothing, so the time it takes is what the design itself costs.
@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t SLOT_SIZE = 1788;
 constexpr int32_t INITIAL_SLOTS = 1000;
 constexpr double GROWTH = 1.1;
-constexpr std::size_t BLOCK = 128u << 10;
+constexpr std::size_t BLOCK = 1u << 20;
 
 void advise_huge_pages(void* block, std::size_t bytes) {
     // The advice covers every page of the block, so that the kernel keeps
@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         std::size_t end = kept + got;
         std::size_t begin = 0;
         while (const void* newline = std::memchr(buffer + begin, '\n', end - begin)) {
-            std::size_t next = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer) + 1;
+            std::size_t next =
+                static_cast<std::size_t>(static_cast<const char*>(newline) - buffer) + 1;
             if (!block.make_room()) return 1;
             block.store(buffer + begin, next - begin);
             begin = next;

@@ -37,7 +37,7 @@ constexpr const char* MONTH_NAMES[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 // splitmix64: small, fast, and the same sequence on every platform.
 class random_source {
-public:
+   public:
     explicit random_source(uint64_t seed) : state_(seed) {}
 
     uint64_t next() {
@@ -57,11 +57,13 @@ public:
         return rank < n ? rank : n - 1;
     }
 
-private:
+   private:
     uint64_t state_;
 };
 
-uint64_t mix(uint64_t value) { return random_source(value).next(); }
+uint64_t mix(uint64_t value) {
+    return random_source(value).next();
+}
 
 template <typename T, std::size_t N>
 const T& pick(random_source& random, const T (&items)[N]) {
@@ -91,11 +93,10 @@ struct client {
 
 std::string make_address(uint64_t hash) {
     if (hash % 100 < 8) {
-        return format("2a0%x:%x:%x:%x::%x", static_cast<unsigned>(hash >> 8) % 10,
-                      static_cast<unsigned>(hash >> 12) & 0xffff,
-                      static_cast<unsigned>(hash >> 28) & 0xffff,
-                      static_cast<unsigned>(hash >> 44) & 0xfff,
-                      static_cast<unsigned>(hash >> 56) + 1);
+        return format(
+            "2a0%x:%x:%x:%x::%x", static_cast<unsigned>(hash >> 8) % 10,
+            static_cast<unsigned>(hash >> 12) & 0xffff, static_cast<unsigned>(hash >> 28) & 0xffff,
+            static_cast<unsigned>(hash >> 44) & 0xfff, static_cast<unsigned>(hash >> 56) + 1);
     }
     unsigned first = 1 + static_cast<unsigned>(hash >> 8) % 222;
     if (first == 10 || first == 127) first += 1;
@@ -129,34 +130,37 @@ std::vector<std::string> make_browser_agents(random_source& random) {
         switch (random.below(7)) {
             case 0:
             case 1:
-                agents.push_back(format("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
-                                        "(KHTML, like Gecko) Chrome/%d.0.%u.%u Safari/537.36",
-                                        chrome, 5000 + random.below(1500), random.below(200)));
+                agents.push_back(
+                    format("Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 "
+                           "(KHTML, like Gecko) Chrome/%d.0.%u.%u Safari/537.36",
+                           chrome, 5000 + random.below(1500), random.below(200)));
                 break;
             case 2:
             case 6:
-                agents.push_back(format("Mozilla/5.0 (X11; Linux x86_64; rv:%d.0) Gecko/20100101 "
-                                        "Firefox/%d.0",
-                                        chrome - 10, chrome - 10));
+                agents.push_back(
+                    format("Mozilla/5.0 (X11; Linux x86_64; rv:%d.0) Gecko/20100101 "
+                           "Firefox/%d.0",
+                           chrome - 10, chrome - 10));
                 break;
             case 3:
-                agents.push_back(format("Mozilla/5.0 (iPhone; CPU iPhone OS %u_%u like Mac OS X) "
-                                        "AppleWebKit/605.1.15 (KHTML, like Gecko) Version/%u.%u "
-                                        "Mobile/15E148 Safari/604.1",
-                                        15 + random.below(3), random.below(7), 15 + random.below(3),
-                                        random.below(7)));
+                agents.push_back(format(
+                    "Mozilla/5.0 (iPhone; CPU iPhone OS %u_%u like Mac OS X) "
+                    "AppleWebKit/605.1.15 (KHTML, like Gecko) Version/%u.%u "
+                    "Mobile/15E148 Safari/604.1",
+                    15 + random.below(3), random.below(7), 15 + random.below(3), random.below(7)));
                 break;
             case 4:
-                agents.push_back(format("Mozilla/5.0 (Linux; Android %u; SM-%c%03u) AppleWebKit/537.36 "
-                                        "(KHTML, like Gecko) Chrome/%d.0.0.0 Mobile Safari/537.36",
-                                        10 + random.below(5), "AGNS"[random.below(4)],
-                                        random.below(1000), chrome));
+                agents.push_back(format(
+                    "Mozilla/5.0 (Linux; Android %u; SM-%c%03u) AppleWebKit/537.36 "
+                    "(KHTML, like Gecko) Chrome/%d.0.0.0 Mobile Safari/537.36",
+                    10 + random.below(5), "AGNS"[random.below(4)], random.below(1000), chrome));
                 break;
             default:
-                agents.push_back(format("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) "
-                                        "AppleWebKit/537.36 (KHTML, like Gecko) Chrome/%d.0.0.0 "
-                                        "Safari/537.36 Edg/%d.0.%u.%u",
-                                        chrome, chrome, 2000 + random.below(500), random.below(100)));
+                agents.push_back(
+                    format("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) "
+                           "AppleWebKit/537.36 (KHTML, like Gecko) Chrome/%d.0.0.0 "
+                           "Safari/537.36 Edg/%d.0.%u.%u",
+                           chrome, chrome, 2000 + random.below(500), random.below(100)));
                 break;
         }
     }
@@ -164,19 +168,21 @@ std::vector<std::string> make_browser_agents(random_source& random) {
 }
 
 std::vector<std::string> make_bot_agents(random_source& random) {
-    static constexpr const char* names[] = {"Googlebot", "bingbot", "YandexBot", "AhrefsBot",
-                                            "SemrushBot", "DotBot", "MJ12bot", "PetalBot",
-                                            "Applebot", "DuckDuckBot"};
+    static constexpr const char* names[] = {"Googlebot",  "bingbot",    "YandexBot", "AhrefsBot",
+                                            "SemrushBot", "DotBot",     "MJ12bot",   "PetalBot",
+                                            "Applebot",   "DuckDuckBot"};
     std::vector<std::string> agents;
     for (int i = 0; i < BOT_AGENTS; ++i) {
         const char* name = pick(random, names);
         if (random.chance(0.5)) {
-            agents.push_back(format("Mozilla/5.0 (compatible; %s/%u.%u; +https://crawler.example.org/%s)",
-                                    name, 1 + random.below(3), random.below(10), name));
+            agents.push_back(
+                format("Mozilla/5.0 (compatible; %s/%u.%u; +https://crawler.example.org/%s)", name,
+                       1 + random.below(3), random.below(10), name));
         } else {
-            agents.push_back(format("Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; "
-                                    "%s/2.1; +https://crawler.example.org/) Chrome/%u.0.0.0 Safari/537.36",
-                                    name, 100 + random.below(32)));
+            agents.push_back(
+                format("Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; "
+                       "%s/2.1; +https://crawler.example.org/) Chrome/%u.0.0.0 Safari/537.36",
+                       name, 100 + random.below(32)));
         }
     }
     return agents;
@@ -186,11 +192,22 @@ std::vector<std::string> make_script_agents(random_source& random) {
     std::vector<std::string> agents;
     for (int i = 0; i < SCRIPT_AGENTS; ++i) {
         switch (random.below(5)) {
-            case 0: agents.push_back(format("curl/7.%u.%u", 60 + random.below(29), random.below(3))); break;
-            case 1: agents.push_back(format("curl/8.%u.%u", random.below(12), random.below(3))); break;
-            case 2: agents.push_back(format("python-requests/2.%u.%u", 20 + random.below(12), random.below(4))); break;
-            case 3: agents.push_back(format("Wget/1.%u.%u", 19 + random.below(3), random.below(5))); break;
-            default: agents.push_back(format("Go-http-client/%u.1", 1 + random.below(2))); break;
+            case 0:
+                agents.push_back(format("curl/7.%u.%u", 60 + random.below(29), random.below(3)));
+                break;
+            case 1:
+                agents.push_back(format("curl/8.%u.%u", random.below(12), random.below(3)));
+                break;
+            case 2:
+                agents.push_back(
+                    format("python-requests/2.%u.%u", 20 + random.below(12), random.below(4)));
+                break;
+            case 3:
+                agents.push_back(format("Wget/1.%u.%u", 19 + random.below(3), random.below(5)));
+                break;
+            default:
+                agents.push_back(format("Go-http-client/%u.1", 1 + random.below(2)));
+                break;
         }
     }
     return agents;
@@ -204,8 +221,10 @@ constexpr const char* SCANNER_AGENTS[] = {
     "Mozilla/5.0 zgrab/0.x",
     "masscan/1.3 (https://github.example.com/robertdavidgraham/masscan)",
     "Nuclei - Open-source project (github.example.com/projectdiscovery/nuclei)",
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/81.0.4044.129 Safari/537.36",
-    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/42.0.2311.135 Safari/537.36 Edge/12.246",
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/81.0.4044.129 Safari/537.36",
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/42.0.2311.135 "
+    "Safari/537.36 Edge/12.246",
     "Nikto/2.5.0",
     "WPScan v3.8.22 (https://wpscan.example.org/)",
     "() { :; }; echo; /bin/bash -c \\x22cat /etc/passwd\\x22",
@@ -226,10 +245,14 @@ struct agent_pools {
 const char* agent_of(const client& who, const agent_pools& pools, random_source& random) {
     uint32_t choice = random.chance(0.9) ? who.agent : static_cast<uint32_t>(random.next() >> 20);
     switch (who.kind) {
-        case client_kind::browser: return pools.browsers[choice % pools.browsers.size()].c_str();
-        case client_kind::bot: return pools.bots[choice % pools.bots.size()].c_str();
-        case client_kind::script: return pools.scripts[choice % pools.scripts.size()].c_str();
-        case client_kind::scanner: break;
+        case client_kind::browser:
+            return pools.browsers[choice % pools.browsers.size()].c_str();
+        case client_kind::bot:
+            return pools.bots[choice % pools.bots.size()].c_str();
+        case client_kind::script:
+            return pools.scripts[choice % pools.scripts.size()].c_str();
+        case client_kind::scanner:
+            break;
     }
     return SCANNER_AGENTS[choice % std::size(SCANNER_AGENTS)];
 }
@@ -244,8 +267,9 @@ struct request {
 };
 
 constexpr const char* PROTOCOLS[] = {"HTTP/1.1", "HTTP/1.1", "HTTP/2.0", "HTTP/2.0", "HTTP/1.0"};
-constexpr const char* WORDS[] = {"nginx", "logs", "rotation", "ferien", "%C3%A4pfel", "preise",
-                                 "kontakt", "m%C3%BCnchen", "impressum", "api", "docs", "faq"};
+constexpr const char* WORDS[] = {"nginx",      "logs",   "rotation", "ferien",
+                                 "%C3%A4pfel", "preise", "kontakt",  "m%C3%BCnchen",
+                                 "impressum",  "api",    "docs",     "faq"};
 constexpr const char* SECTIONS[] = {"blog", "news", "produkte", "hilfe", "docs", "shop"};
 
 int body_size(random_source& random, int status) {
@@ -270,26 +294,37 @@ int site_status(random_source& random) {
 std::string asset_target(random_source& random) {
     auto build = static_cast<unsigned>(random.next() >> 40) & 0xfff;
     switch (random.below(4)) {
-        case 0: return format("/static/js/app.%08x.js", build * 2654435761u);
-        case 1: return format("/static/css/main.%08x.css", build * 2246822519u);
-        case 2: return format("/img/hero-%x.webp", build);
-        default: return format("/fonts/inter-%x.woff2", build & 0xf);
+        case 0:
+            return format("/static/js/app.%08x.js", build * 2654435761u);
+        case 1:
+            return format("/static/css/main.%08x.css", build * 2246822519u);
+        case 2:
+            return format("/img/hero-%x.webp", build);
+        default:
+            return format("/fonts/inter-%x.woff2", build & 0xf);
     }
 }
 
 std::string page_target(random_source& random) {
     switch (random.below(4)) {
-        case 0: return "/";
-        case 1: return format("/%s/", pick(random, SECTIONS));
-        case 2: return format("/search?q=%s", pick(random, WORDS));
-        default: return format("/%s/%u/%s.html", pick(random, SECTIONS), 2019 + random.below(6), pick(random, WORDS));
+        case 0:
+            return "/";
+        case 1:
+            return format("/%s/", pick(random, SECTIONS));
+        case 2:
+            return format("/search?q=%s", pick(random, WORDS));
+        default:
+            return format("/%s/%u/%s.html", pick(random, SECTIONS), 2019 + random.below(6),
+                          pick(random, WORDS));
     }
 }
 
 std::string site_target(random_source& random) {
     switch (random.below(13)) {
-        case 0: return "/";
-        case 1: return format("/%s/", pick(random, SECTIONS));
+        case 0:
+            return "/";
+        case 1:
+            return format("/%s/", pick(random, SECTIONS));
         case 2:
         case 3:
             return format("/%s/%u/%02u/%s-%u.html", pick(random, SECTIONS), 2019 + random.below(6),
@@ -300,10 +335,15 @@ std::string site_target(random_source& random) {
         case 5:
             return format("/api/v1/items?offset=%u&limit=%u&sort=%s", random.below(5000) * 20,
                           10 + random.below(90), random.chance(0.5) ? "date" : "name");
-        case 6: return format("/produkte/%u?ref=%s&utm_source=mail", random.below(30000), pick(random, WORDS));
-        case 7: return "/favicon.ico";
-        case 8: return random.chance(0.5) ? "/login" : "/kontakt";
-        default: return asset_target(random);
+        case 6:
+            return format("/produkte/%u?ref=%s&utm_source=mail", random.below(30000),
+                          pick(random, WORDS));
+        case 7:
+            return "/favicon.ico";
+        case 8:
+            return random.chance(0.5) ? "/login" : "/kontakt";
+        default:
+            return asset_target(random);
     }
 }
 
@@ -328,12 +368,26 @@ request site_request(random_source& random) {
 }
 
 constexpr const char* PROBES[] = {
-    "/.git/config", "/.env", "/wp-login.php", "/wp-admin/setup-config.php", "/.aws/credentials",
-    "/phpmyadmin/index.php", "/vendor/phpunit/phpunit/src/Util/PHP/eval-stdin.php",
-    "/index.php?s=/Index/\\x5Cthink\\x5Capp/invokefunction&function=call_user_func_array&vars[0]=md5",
-    "/cgi-bin/luci/;stok=/locale?form=country", "/owa/auth/logon.aspx", "/actuator/env",
-    "/server-status", "/.DS_Store", "/backup.sql", "/config.json", "/solr/admin/info/system?wt=json",
-    "/boaform/admin/formLogin?username=admin&psd=admin", "/HNAP1/", "/xmlrpc.php",
+    "/.git/config",
+    "/.env",
+    "/wp-login.php",
+    "/wp-admin/setup-config.php",
+    "/.aws/credentials",
+    "/phpmyadmin/index.php",
+    "/vendor/phpunit/phpunit/src/Util/PHP/eval-stdin.php",
+    "/index.php?s=/Index/\\x5Cthink\\x5Capp/"
+    "invokefunction&function=call_user_func_array&vars[0]=md5",
+    "/cgi-bin/luci/;stok=/locale?form=country",
+    "/owa/auth/logon.aspx",
+    "/actuator/env",
+    "/server-status",
+    "/.DS_Store",
+    "/backup.sql",
+    "/config.json",
+    "/solr/admin/info/system?wt=json",
+    "/boaform/admin/formLogin?username=admin&psd=admin",
+    "/HNAP1/",
+    "/xmlrpc.php",
 };
 
 std::string traversal(random_source& random) {
@@ -347,20 +401,28 @@ std::string traversal(random_source& random) {
 // The rare request of a scanner that overflows buffers: over 2000 bytes.
 std::string oversized_target(random_source& random) {
     std::string target = "/search?q=";
-    for (uint32_t i = 2000 + random.below(1200); i > 0; --i) target += static_cast<char>('A' + i % 26);
+    for (uint32_t i = 2000 + random.below(1200); i > 0; --i)
+        target += static_cast<char>('A' + i % 26);
     return target;
 }
 
 // Request texts that do not start with a method followed by a blank.
 std::string odd_request(random_source& random) {
     switch (random.below(7)) {
-        case 0: return "-";
-        case 1: return "\\x16\\x03\\x01\\x00\\xF4\\x01\\x00\\x00\\xF0\\x03\\x03\\x8B\\x1Dh\\xC9";
-        case 2: return "MGLNDD_203.0.113.9_443";
-        case 3: return "SSTP_DUPLEX_POST /sra_{BA195980-CD49-458b-9E23-C84EE0ADCD75}/ HTTP/1.1";
-        case 4: return "GET /";
-        case 5: return "PROPFIND / HTTP/1.1";
-        default: return "CONNECT www.example.com:443 HTTP/1.1";
+        case 0:
+            return "-";
+        case 1:
+            return "\\x16\\x03\\x01\\x00\\xF4\\x01\\x00\\x00\\xF0\\x03\\x03\\x8B\\x1Dh\\xC9";
+        case 2:
+            return "MGLNDD_203.0.113.9_443";
+        case 3:
+            return "SSTP_DUPLEX_POST /sra_{BA195980-CD49-458b-9E23-C84EE0ADCD75}/ HTTP/1.1";
+        case 4:
+            return "GET /";
+        case 5:
+            return "PROPFIND / HTTP/1.1";
+        default:
+            return "CONNECT www.example.com:443 HTTP/1.1";
     }
 }
 
@@ -385,7 +447,8 @@ request probe_request(random_source& random) {
 
 request request_of(const client& who, random_source& random) {
     switch (who.kind) {
-        case client_kind::scanner: return probe_request(random);
+        case client_kind::scanner:
+            return probe_request(random);
         case client_kind::script:
             if (random.chance(0.3)) {
                 request head = site_request(random);
@@ -395,7 +458,8 @@ request request_of(const client& who, random_source& random) {
             }
             break;
         case client_kind::browser:
-        case client_kind::bot: break;
+        case client_kind::bot:
+            break;
     }
     return random.chance(0.01) ? probe_request(random) : site_request(random);
 }
@@ -425,8 +489,12 @@ civil_time civil_from_seconds(int64_t seconds) {
     int64_t day = doy - (153 * mp + 2) / 5 + 1;
     int64_t month = mp < 10 ? mp + 3 : mp - 9;
     int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
-            static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
+    return {static_cast<int>(year),
+            static_cast<int>(month),
+            static_cast<int>(day),
+            static_cast<int>(rest / 3600),
+            static_cast<int>(rest / 60 % 60),
+            static_cast<int>(rest % 60)};
 }
 
 // ---- the log ----------------------------------------------------------------
@@ -468,7 +536,8 @@ int main(int argc, char** argv) {
 
     random_source random(seed);
     std::vector<client> clients = make_clients(seed);
-    agent_pools pools{make_browser_agents(random), make_bot_agents(random), make_script_agents(random)};
+    agent_pools pools{make_browser_agents(random), make_bot_agents(random),
+                      make_script_agents(random)};
     double mean_gap = lines > 0 ? LOG_DAYS * 86400.0 / static_cast<double>(lines) : 0.0;
     double clock = 0.0;
 
@@ -479,7 +548,8 @@ int main(int argc, char** argv) {
         request what = request_of(who, random);
         std::string referrer = referrer_of(what, random);
         const char* agent = agent_of(who, pools, random);
-        write_line(stdout, who, user, FIRST_SECOND + static_cast<int64_t>(clock), what, referrer, agent);
+        write_line(stdout, who, user, FIRST_SECOND + static_cast<int64_t>(clock), what, referrer,
+                   agent);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
     return 0;

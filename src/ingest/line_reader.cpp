@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t INITIAL_BUFFER = 128u << 10;
+constexpr std::size_t INITIAL_BUFFER = 1u << 20;
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "ingest/log_parser.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -253,17 +253,22 @@ const char* parse_usual_time(const line_span& line, const char* p, log_time& tim
     constexpr uint32_t FIRST_DIGITS = 0b1011011110000011;   // 0 1 7 8 9 10 12 13 15
     constexpr uint32_t SECOND_DIGITS = 0b0110110000000000;  // 15 16 18 19, as 10 11 13 14
     constexpr uint32_t MONTH = 0b111000;                    // 3 4 5
+    constexpr uint32_t FIRST_SLASHES = 1u << 2 | 1u << 6;
+    constexpr uint32_t FIRST_COLONS = 1u << 11 | 1u << 14;
+    constexpr uint32_t SECOND_COLON = 1u << 12;  // 17
+    constexpr unsigned char SLASH = '/';
+    constexpr unsigned char COLON = ':';
     const byte_block first = load_block(p);
     const byte_block second = load_block(p + 5);
-    const uint32_t slashes = bits_of(first == '/');
-    const uint32_t colons = bits_of(first == ':');
+    const uint32_t slashes = bits_of(first == SLASH);
     const uint32_t zeros = bits_of(first == 0);
-    if ((digits_in(first) & FIRST_DIGITS) != FIRST_DIGITS ||
-        (digits_in(second) & 0b1110110000000000) != SECOND_DIGITS || (slashes & 0b1000100) != 0b1000100 ||
-        (colons & 0b100100000000000) != 0b100100000000000 || ((slashes | zeros) & MONTH) != 0 ||
-        bits_of(second == ':') >> 12 != 0b0001) {
-        return nullptr;
-    }
+    const bool fits = (digits_in(first) & FIRST_DIGITS) == FIRST_DIGITS &&
+                      (digits_in(second) & (SECOND_DIGITS | 1u << 15)) == SECOND_DIGITS &&
+                      (slashes & FIRST_SLASHES) == FIRST_SLASHES &&
+                      (bits_of(first == COLON) & FIRST_COLONS) == FIRST_COLONS &&
+                      (bits_of(second == COLON) & SECOND_COLON) != 0 &&
+                      ((slashes | zeros) & MONTH) == 0;
+    if (!fits) return nullptr;
     time.day = two_digits(p);
     time.month = month_name_to_number(p + 3);
     time.year = two_digits(p + 7) * 100 + two_digits(p + 9);
@@ -319,22 +324,6 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
         p = copy_until<'"'>(line, entry.url_path, sizeof entry.url_path, p);
     }
     return pass_if(find_stop<'"'>(line, p), '"');
-}
-
-// Records are filled in index order; asking for the cache lines that the
-// parse writes a few records ahead keeps it from waiting on each of them.
-constexpr int32_t PREFETCH_DISTANCE = 6;
-constexpr std::size_t WRITTEN_LINES[] = {
-    offsetof(log_entry, ip_address),     offsetof(log_entry, url_path) + 32,
-    offsetof(log_entry, status_code),    offsetof(log_entry, utc_offset_minutes),
-    offsetof(log_entry, user_agent),     offsetof(log_entry, user_agent) + 64,
-    offsetof(log_entry, source_file),    offsetof(log_entry, parsing_timestamp),
-};
-
-void prefetch_record(int32_t index) {
-    if (index >= max_entries) return;
-    const char* record = reinterpret_cast<const char*>(all_entries + index);
-    for (std::size_t offset : WRITTEN_LINES) __builtin_prefetch(record + offset, 1);
 }
 
 }  // namespace
@@ -419,7 +408,6 @@ const char* line_fault_message(line_fault fault) {
 
 int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
                           const char* source_path) {
-    prefetch_record(index + PREFETCH_DISTANCE);
     line_fault fault = parse_log_line(line, length, source_path, all_entries[index]);
     if (fault != line_fault::none) {
         clear_progress_line();

@@ -20,10 +20,17 @@ constexpr char MSG_EXPORTED[] =
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";
-// datetime, ip, method, url, status, bytes, user agent, source, parsing time,
-// and the message "<ip> <method> <url> <status>".
-constexpr char CSV_ROW[] =
-    "\"%s\",\"HTTP Access Log\",\"%s\",\"%s\",\"%s\",%d,%d,\"%s\",\"%s\",\"%s\",\"%s %s %s %d\"\n";
+// A row, as printf would write it with "\"%s\",\"HTTP Access Log\",\"%s\","
+// "\"%s\",\"%s\",%d,%d,\"%s\",\"%s\",\"%s\",\"%s %s %s %d\"\n": datetime, ip, method,
+// url, status, bytes, user agent, source, parsing time, and the message
+// "<ip> <method> <url> <status>". It is put together value by value between
+// these fixed parts and written at once.
+constexpr char ROW_AFTER_TIME[] = "\",\"HTTP Access Log\",\"";
+constexpr char ROW_BETWEEN_TEXTS[] = "\",\"";
+constexpr char ROW_BEFORE_NUMBERS[] = "\",";
+constexpr char ROW_BEFORE_TEXT[] = ",\"";
+constexpr char ROW_END[] = "\"\n";
+
 constexpr char ISO8601_FORMAT[] = "%04d-%02d-%02dT%02d:%02d:%02d+00:00";
 constexpr char FILE_SUFFIX[] = ".csv";
 
@@ -94,18 +101,76 @@ struct doubled_texts {
     char parsing_timestamp[2 * sizeof(log_entry::parsing_timestamp)];
 };
 
-// One formatted write; false when the stream reports a failure.
+// The longest row: every text column doubled, the message's three again,
+// three numbers of at most 11 characters, and the fixed parts.
+constexpr std::size_t ROW_CAPACITY =
+    TIME_TEXT_SIZE + 2 * sizeof(doubled_texts) + 3 * 11 + 64;
+
+template <std::size_t N>
+char* put_fixed(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+char* put_text(char* out, const char* text) {
+    std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// A signed decimal, as "%d" writes it.
+char* put_number(char* out, int32_t value) {
+    char digits[10];
+    int count = 0;
+    auto magnitude = static_cast<uint32_t>(value);
+    if (value < 0) magnitude = 0u - magnitude;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *out++ = '-';
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+// One write of the row; false when the stream reports a failure.
 bool write_row(std::FILE* file, const log_entry& entry, doubled_texts& room) {
     char when[TIME_TEXT_SIZE];
     format_iso8601_time(when, sizeof when, to_utc(entry.time, entry.utc_offset_minutes));
     const char* ip = csv_text(entry.ip_address, room.ip_address);
     const char* method = csv_text(entry.method, room.method);
     const char* url = csv_text(entry.url_path, room.url_path);
-    return std::fprintf(file, CSV_ROW, when, ip, method, url, entry.status_code, entry.bytes_sent,
-                        csv_text(entry.user_agent, room.user_agent),
-                        csv_text(entry.source_file, room.source_file),
-                        csv_text(entry.parsing_timestamp, room.parsing_timestamp), ip, method, url,
-                        entry.status_code) >= 0;
+    char row[ROW_CAPACITY];
+    char* out = row;
+    *out++ = '"';
+    out = put_text(out, when);
+    out = put_fixed(out, ROW_AFTER_TIME);
+    out = put_text(out, ip);
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_text(out, method);
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_text(out, url);
+    out = put_fixed(out, ROW_BEFORE_NUMBERS);
+    out = put_number(out, entry.status_code);
+    *out++ = ',';
+    out = put_number(out, entry.bytes_sent);
+    out = put_fixed(out, ROW_BEFORE_TEXT);
+    out = put_text(out, csv_text(entry.user_agent, room.user_agent));
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_text(out, csv_text(entry.source_file, room.source_file));
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_text(out, csv_text(entry.parsing_timestamp, room.parsing_timestamp));
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_text(out, ip);
+    *out++ = ' ';
+    out = put_text(out, method);
+    *out++ = ' ';
+    out = put_text(out, url);
+    *out++ = ' ';
+    out = put_number(out, entry.status_code);
+    out = put_fixed(out, ROW_END);
+    auto length = static_cast<std::size_t>(out - row);
+    return std::fwrite(row, 1, length, file) == length;
 }
 
 // Records are far apart in memory: a row reads seven separate cache lines of
