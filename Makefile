@@ -57,7 +57,7 @@ MEMCHECK_WRAPPER := valgrind -q --error-exitcode=99 --leak-check=full \
 	--errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
 
 memcheck:
-	command -v valgrind >/dev/null || apt-get install -y valgrind
+	command -v valgrind >/dev/null || (apt-get update && apt-get install -y valgrind)
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(DEBUG) -j $(JOBS) --target veldrask e2e_tests
 	VELDRASK_E2E_WRAPPER="$(MEMCHECK_WRAPPER)" \
@@ -69,7 +69,7 @@ memcheck:
 BENCH := build/bench
 
 bench:
-	[ -f /usr/include/benchmark/benchmark.h ] || apt-get install -y libbenchmark-dev
+	[ -f /usr/include/benchmark/benchmark.h ] || (apt-get update && apt-get install -y libbenchmark-dev)
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELDRASK_BENCH=ON -DVELDRASK_TESTS=OFF
 	cmake --build $(BENCH) -j $(JOBS)
 	bench/run_bench.sh $(BENCH)
