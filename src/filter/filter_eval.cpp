@@ -5,11 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "filter/filter_set.h"
+#include "ingest/byte_block.h"
 #include "ingest/log_store.h"
 
 // Every view walks all records through passes_filter, so the filter set is
@@ -34,32 +31,11 @@ constexpr unsigned char fold(unsigned char c) {
     return is_upper(c) ? static_cast<unsigned char>(c | CASE_BIT) : c;
 }
 
-// The search looks for a pattern's first byte sixteen text bytes at a time
-// and compares the pattern sixteen bytes at a time.
-typedef unsigned char byte_block __attribute__((vector_size(16)));
-constexpr std::size_t BLOCK_BYTES = sizeof(byte_block);
-
-byte_block load_block(const unsigned char* p) {
-    byte_block b;
-    std::memcpy(&b, p, BLOCK_BYTES);
-    return b;
-}
-
+// Eight bytes at `p` as one word, for comparing the head of an address.
 uint64_t load_word(const unsigned char* p) {
     uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
-}
-
-// Bit k set when byte k of a comparison result is set.
-uint32_t bits_of(byte_block compared) {
-#if defined(__SSE2__)
-    return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(compared)));
-#else
-    uint32_t bits = 0;
-    for (std::size_t k = 0; k < BLOCK_BYTES; ++k) bits |= uint32_t{compared[k] != 0} << k;
-    return bits;
-#endif
 }
 
 // The bits of the first `count` positions of a block.

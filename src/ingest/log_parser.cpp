@@ -8,10 +8,7 @@
 #include <iterator>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "ingest/byte_block.h"
 #include "ingest/clock.h"
 #include "ingest/load_progress.h"
 #include "ingest/log_store.h"
@@ -50,26 +47,6 @@ struct line_span {
     const char* begin;
     const char* end;
 };
-
-typedef unsigned char byte_block __attribute__((vector_size(16)));
-constexpr std::size_t BLOCK_BYTES = sizeof(byte_block);
-
-byte_block load_block(const char* p) {
-    byte_block b;
-    std::memcpy(&b, p, BLOCK_BYTES);
-    return b;
-}
-
-// Bit k set when byte k of a comparison result is set.
-uint32_t bits_of(byte_block compared) {
-#if defined(__SSE2__)
-    return static_cast<uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(compared)));
-#else
-    uint32_t bits = 0;
-    for (std::size_t k = 0; k < BLOCK_BYTES; ++k) bits |= uint32_t{compared[k] != 0} << k;
-    return bits;
-#endif
-}
 
 // Bytes of the block that are zero or one of the stops.
 template <char... Stops>
