@@ -185,17 +185,24 @@ void copy_bounded(char* dest, std::size_t size, const char* src) {
     copy_span(dest, src, src + strnlen(src, size - 1));
 }
 
+// The last '[' that follows a blank between the remote user and the
+// request's opening quote; null when there is none.
+const char* last_spaced_bracket(const line_span& line, const char* user) {
+    const char* request_quote = find_stop<'"'>(line, user);
+    const char* bracket = nullptr;
+    for (const char* p = user; p + 1 < request_quote; ++p) {
+        if (p[0] == ' ' && p[1] == '[') bracket = p + 1;
+    }
+    return bracket;
+}
+
 // A remote user that holds blanks pushes the time out of place. When the
 // text up to the request's quote holds a blank before a '[', the user ends at
 // the last such blank and the time starts at that bracket.
 const char* find_time_after_spaced_user(const line_span& line, const char* user,
                                         const char* cursor) {
     if (*cursor == '[') return cursor;
-    const char* request_quote = find_stop<'"'>(line, user);
-    const char* bracket = nullptr;
-    for (const char* p = user; p + 1 < request_quote; ++p) {
-        if (p[0] == ' ' && p[1] == '[') bracket = p + 1;
-    }
+    const char* bracket = last_spaced_bracket(line, user);
     return bracket != nullptr ? bracket : cursor;
 }
 
@@ -303,6 +310,29 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
     return pass_if(find_stop<'"'>(line, p), '"');
 }
 
+// The rest of the line from the cursor on, which should stand on the time's
+// opening bracket.
+line_fault parse_from_time(const line_span& text, const char* p, const char* source_path,
+                           log_entry& entry) {
+    if (*p != '[') return line_fault::timestamp;
+    p = skip_spaces(parse_time(text, p, entry));
+
+    if (*p != '"') return line_fault::method;
+    p = skip_spaces(parse_request(text, p + 1, entry));
+    p = skip_spaces(read_short_number(text, p, entry.status_code));
+    p = skip_spaces(read_short_number(text, p, entry.bytes_sent));
+
+    if (*p != '"') return line_fault::referrer;
+    p = skip_spaces(pass_if(find_stop<'"'>(text, p + 1), '"'));
+
+    if (*p != '"') return line_fault::user_agent;
+    copy_until<'"'>(text, entry.user_agent, sizeof entry.user_agent, p + 1);
+
+    get_current_timestamp(entry.parsing_timestamp, sizeof entry.parsing_timestamp);
+    copy_bounded(entry.source_file, sizeof entry.source_file, source_path);
+    return line_fault::none;
+}
+
 }  // namespace
 
 int is_space(char c) { return c == ' ' || c == '\t' ? 1 : 0; }
@@ -347,25 +377,16 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
         user = p;
         p = skip_spaces(pass_token(p));
     }
-    p = find_time_after_spaced_user(text, user, p);
-
-    if (*p != '[') return line_fault::timestamp;
-    p = skip_spaces(parse_time(text, p, entry));
-
-    if (*p != '"') return line_fault::method;
-    p = skip_spaces(parse_request(text, p + 1, entry));
-    p = skip_spaces(read_short_number(text, p, entry.status_code));
-    p = skip_spaces(read_short_number(text, p, entry.bytes_sent));
-
-    if (*p != '"') return line_fault::referrer;
-    p = skip_spaces(pass_if(find_stop<'"'>(text, p + 1), '"'));
-
-    if (*p != '"') return line_fault::user_agent;
-    copy_until<'"'>(text, entry.user_agent, sizeof entry.user_agent, p + 1);
-
-    get_current_timestamp(entry.parsing_timestamp, sizeof entry.parsing_timestamp);
-    copy_bounded(entry.source_file, sizeof entry.source_file, source_path);
-    return line_fault::none;
+    const char* time = find_time_after_spaced_user(text, user, p);
+    line_fault fault = parse_from_time(text, time, source_path, entry);
+    // A remote user that holds a '[' of its own is taken for the time; when
+    // that makes the line fail, the time is looked for where the user ends.
+    const char* bracket = last_spaced_bracket(text, user);
+    if (fault != line_fault::none && bracket != nullptr && bracket != time &&
+        parse_from_time(text, bracket, source_path, entry) == line_fault::none) {
+        return line_fault::none;
+    }
+    return fault;
 }
 
 line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry) {

@@ -111,6 +111,7 @@ long3000=/$(printf 'a%.0s' $(seq 2999))
 long9000=/long/$(printf 'b%.0s' $(seq 8994))
 agent300=$(printf 'Z%.0s' $(seq 300))
 spaced_user=$(printf 'a b [c]:secret' | base64)
+bracketed_user=$(printf 'a [bcd] e:secret' | base64)
 
 start=$(date +%s)
 start_nginx
@@ -133,6 +134,7 @@ send referrer_and_long_agent GET /index.html "$agent300" -e 'https://ref.example
 send utf8_user_agent GET /index.html 'Ünïcödé-Agent/1.0 ✓'
 send spaced_remote_user GET /index.html curl-auth -H "Authorization: Basic $spaced_user"
 send spaced_remote_user_on_error GET /limited curl-auth -H "Authorization: Basic $spaced_user"
+send bracketed_remote_user GET /index.html curl-auth -H "Authorization: Basic $bracketed_user"
 "$probe" raw "$port" "$manifest"
 
 kill -QUIT "$nginx_pid"

@@ -107,6 +107,10 @@ TEST(parse_log_line, accepted_lines) {
          "127.0.0.1 - a b [c] [22/Dec/2026:02:00:48 +0000] \"GET /index.html HTTP/1.1\" 200 3 \"-\" "
          "\"curl/7.88.1\"\n",
          {"127.0.0.1", "GET", "/index.html", 200, 3, {22, 12, 2026, 2, 0, 48}, 0, "curl/7.88.1"}},
+        {"a remote user that starts with a bracket, which would otherwise end the program",
+         "127.0.0.1 - a [bcd] e [22/Dec/2026:02:00:48 +0000] \"GET /index.html HTTP/1.1\" 200 3 "
+         "\"-\" \"curl/7.88.1\"\n",
+         {"127.0.0.1", "GET", "/index.html", 200, 3, {22, 12, 2026, 2, 0, 48}, 0, "curl/7.88.1"}},
         {"a line without its final line end",
          "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"",
          {"h", "GET", "/a", 200, 5, OCT10, 120, "ua"}},
