@@ -79,28 +79,20 @@ inline bool letters_only(const std::string& text) {
     return !text.empty();
 }
 
-inline parsed_line parse(const char* line, const char* source) {
-    parsed_line r;
-    cursor c(line);
-    c.skip_white();
-    cursor address = c;
-    r.ip = address.copy(" ", 49);
-    c.pass_token();
-    c.skip_white();
-    c.pass_token();  // placeholder
-    c.skip_white();
-    const char* user = c.where();
-    c.pass_token();
-    c.skip_white();
-    if (c.at() != '[') {
-        // A remote user with blanks: the time starts at the last " [" before
-        // the request's quote.
-        const char* quote = user;
-        while (*quote != '"' && *quote != '\0') ++quote;
-        for (const char* p = user; p + 1 < quote; ++p) {
-            if (p[0] == ' ' && p[1] == '[') c.move_to(p + 1);
-        }
+// The last '[' after a blank between the remote user and the request's
+// quote, or null.
+inline const char* last_spaced_bracket(const char* user) {
+    const char* quote = user;
+    while (*quote != '"' && *quote != '\0') ++quote;
+    const char* bracket = nullptr;
+    for (const char* p = user; p + 1 < quote; ++p) {
+        if (p[0] == ' ' && p[1] == '[') bracket = p + 1;
     }
+    return bracket;
+}
+
+// The rest of a line, from the cursor that should stand on the time's '['.
+inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) {
     if (c.at() != '[') {
         r.fault = line_fault::timestamp;
         return r;
@@ -169,6 +161,34 @@ inline parsed_line parse(const char* line, const char* source) {
     r.user_agent = c.copy("\"", 255);
     r.source = std::string(source).substr(0, 255);
     return r;
+}
+
+inline parsed_line parse(const char* line, const char* source) {
+    parsed_line r;
+    cursor c(line);
+    c.skip_white();
+    cursor address = c;
+    r.ip = address.copy(" ", 49);
+    c.pass_token();
+    c.skip_white();
+    c.pass_token();  // placeholder
+    c.skip_white();
+    const char* user = c.where();
+    c.pass_token();
+    c.skip_white();
+    // A remote user with blanks: the time starts at the last " [" before the
+    // request's quote.
+    const char* bracket = last_spaced_bracket(user);
+    if (c.at() != '[' && bracket != nullptr) c.move_to(bracket);
+    parsed_line first = parse_from_time(r, c, source);
+    // A user starting with '[' was taken for the time: look where it ends.
+    if (first.fault != line_fault::none && bracket != nullptr && bracket != c.where()) {
+        cursor retry = c;
+        retry.move_to(bracket);
+        parsed_line second = parse_from_time(r, retry, source);
+        if (second.fault == line_fault::none) return second;
+    }
+    return first;
 }
 
 // Whether the tuned parser's result agrees with the plain one: the same
