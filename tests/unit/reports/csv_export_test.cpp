@@ -13,7 +13,7 @@
 #include "entry_fields.h"
 #include "filter/filter_set.h"
 #include "main/console_input.h"
-#include "rfc4180_support.h"
+#include "timeline_rows.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
