@@ -414,7 +414,3 @@ int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
     }
     return 1;
 }
-
-int parse_simple_log_line(const char* line, int32_t index, const char* source_path) {
-    return parse_simple_log_line(line, std::strlen(line), index, source_path);
-}

@@ -25,12 +25,10 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
 // The message written for a line that lacks `fault` (not line_fault::none).
 const char* line_fault_message(line_fault fault);
 
-// Parses `line` into all_entries[index]. Returns 1 when the record is filled;
-// on a line that does not fit writes the fault message and ends the process
-// through cleanup_and_exit.
-int parse_simple_log_line(const char* line, int32_t index, const char* source_path);
-
-// The same for a line whose terminating zero stands at line[length].
+// Parses `line`, whose terminating zero stands at line[length], into
+// all_entries[index]. Returns 1 when the record is filled; on a line that
+// does not fit writes the fault message and ends the process through
+// cleanup_and_exit.
 int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
                           const char* source_path);
 

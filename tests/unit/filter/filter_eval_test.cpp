@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_builders.h"
+#include "filter_builders.h"
 #include "filter/filter_set.h"
 #include "ingest/log_store.h"
 #include "test_support.h"

@@ -1,9 +1,9 @@
 #include "menu_test_support.h"
 
 #include <cstddef>
-#include <cstdio>
 
 #include "filter/filter_set.h"
+#include "filter_builders.h"
 #include "main/console_input.h"
 #include "test_support.h"
 
@@ -19,31 +19,23 @@ dialog_result run_dialog(const std::string& input, const std::function<void()>& 
     return result;
 }
 
-template <class Filter, std::size_t N>
-static Filter text_filter(char (Filter::*field)[N], const std::string& text, int32_t is_exclude) {
-    Filter filter{};
-    std::snprintf(filter.*field, N, "%s", text.c_str());
-    filter.is_exclude = is_exclude;
-    return filter;
-}
-
 void add_status(int32_t code, int32_t is_exclude) {
     append_filter(status_filter{code, is_exclude});
 }
 void add_method(const std::string& pattern, int32_t is_exclude) {
-    append_filter(text_filter(&method_filter::pattern, pattern, is_exclude));
+    append_filter(method_rule(pattern, is_exclude));
 }
 void add_ip(const std::string& address, int32_t is_exclude) {
-    append_filter(text_filter(&ip_filter::ip_address, address, is_exclude));
+    append_filter(ip_rule(address, is_exclude));
 }
 void add_time(log_time start, log_time end, int32_t is_exclude) {
     append_filter(time_filter{start, end, is_exclude});
 }
 void add_user_agent(const std::string& pattern, int32_t is_exclude) {
-    append_filter(text_filter(&user_agent_filter::pattern, pattern, is_exclude));
+    append_filter(user_agent_rule(pattern, is_exclude));
 }
 void add_url(const std::string& pattern, int32_t is_exclude) {
-    append_filter(text_filter(&url_filter::pattern, pattern, is_exclude));
+    append_filter(url_rule(pattern, is_exclude));
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
