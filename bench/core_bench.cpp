@@ -33,7 +33,7 @@ namespace {
 constexpr int32_t SMALL_STORE = 1000000;
 constexpr char EXPORT_NAME[] = "bench_export";
 constexpr char FLOOR_NAME[] = "bench_export_floor.csv";
-constexpr std::size_t EXPORT_BUFFER = std::size_t{1} << 20;  // the export's stream buffer
+constexpr std::size_t FLOOR_BUFFER = std::size_t{1} << 20;  // as large as the export's blocks
 
 std::string output_dir;
 
@@ -164,11 +164,26 @@ void run_export() {
     std::fclose(input);
 }
 
+// Both the export and its floor write a new file into a page cache without
+// dirty pages: the file of the previous iteration is removed and everything
+// written back before the timer runs again, so that neither pays for the
+// other's truncation or writeback.
+void start_clean(benchmark::State& state, const std::string& path) {
+    state.PauseTiming();
+    std::remove(path.c_str());
+    sync();
+    state.ResumeTiming();
+}
+
 void export_all(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
     no_filters();
     quiet_stdout quiet;
-    for (auto _ : state) run_export();
+    const std::string path = export_path(EXPORT_NAME) + ".csv";
+    for (auto _ : state) {
+        start_clean(state, path);
+        run_export();
+    }
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
@@ -194,7 +209,7 @@ exported_rows read_export() {
 }
 
 // The floor of the export: the same bytes, one fwrite per line, through a
-// stream buffer as large as the export's.
+// stream buffer as large as the blocks the export writes.
 void export_floor(benchmark::State& state) {
     exported_rows rows;
     {
@@ -205,8 +220,9 @@ void export_floor(benchmark::State& state) {
         rows = read_export();
     }
     std::string path = export_path(FLOOR_NAME);
-    std::vector<char> buffer(EXPORT_BUFFER);
+    std::vector<char> buffer(FLOOR_BUFFER);
     for (auto _ : state) {
+        start_clean(state, path);
         std::FILE* file = std::fopen(path.c_str(), "w");
         if (file == nullptr) {
             state.SkipWithError("cannot create the floor file");

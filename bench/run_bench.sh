@@ -88,12 +88,15 @@ whole_program_runs() {
     for ((round = 1; round <= runs; round++)); do
         echo "whole-program round $round of $runs" >&2
         for n in "${sizes[@]}"; do
-            # A process that needs as much memory as the one before it gets
-            # it faster than one that follows a smaller or no run (this
-            # machine hands freed memory back to its host). So each timed run
-            # follows one of the same size: first an untimed floor run.
+            # A process gets its memory faster right after one that freed as
+            # much than after a pause: a virtual machine hands freed memory
+            # back to its host within seconds, and taking it back costs far
+            # more than the page faults themselves. So each timed run directly
+            # follows an untimed run of the same program on the same file,
+            # and program and floor start from the same state.
             "$tools/floor_load" "$(log_of "$n")" > /dev/null
             measure "floor_load_$n" /dev/null "$tools/floor_load" "$(log_of "$n")"
+            "$build/veldrask" "$(log_of "$n")" < "$four" > /dev/null
             measure "load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
         done
         if has_goaccess; then

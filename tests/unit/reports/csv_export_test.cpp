@@ -129,6 +129,91 @@ TEST_F(csv_export, rows_byte_for_byte_in_utc_and_readable) {
     EXPECT_EQ(rows[2][10], "10.0.0.1\"x ATYPICAL / 500");
 }
 
+// Quotes around the 16-byte steps of the copy and fields filled to their
+// last byte, also all quotes, must come back unchanged from the file.
+TEST_F(csv_export, quoted_texts_of_every_length_read_back_unchanged) {
+    const std::vector<std::string> texts = {
+        "\"",
+        std::string(15, 'a') + "\"",
+        std::string(16, 'a') + "\"" + std::string(15, 'b'),
+        "\"\"\"" + std::string(29, 'c') + "\"",
+        std::string(sizeof(log_entry::user_agent) - 1, 'u'),
+        std::string(sizeof(log_entry::user_agent) - 1, '"'),
+    };
+    std::vector<log_entry> entries;
+    for (const std::string& text : texts) {
+        log_entry entry = record(text.substr(0, sizeof(log_entry::ip_address) - 1), text, 200,
+                                 {1, 1, 2024, 0, 0, 0}, 0);
+        set_field(entry.user_agent, text);
+        set_field(entry.source_file, text);
+        entries.push_back(entry);
+    }
+    log_entry widest = record(std::string(sizeof(log_entry::ip_address) - 1, '"'),
+                              std::string(sizeof(log_entry::url_path) - 1, '"'), 200,
+                              {1, 1, 2024, 0, 0, 0}, 0);
+    set_field(widest.method, std::string(sizeof(log_entry::method) - 1, '"'));
+    set_field(widest.user_agent, std::string(sizeof(log_entry::user_agent) - 1, '"'));
+    set_field(widest.source_file, std::string(sizeof(log_entry::source_file) - 1, '"'));
+    set_field(widest.parsing_timestamp, std::string(sizeof(log_entry::parsing_timestamp) - 1, '"'));
+    entries.push_back(widest);
+    install_entries(entries);
+
+    run_export("quotes\n");
+    std::vector<std::vector<std::string>> rows = read_timeline_csv(file_text("quotes.csv"));
+    ASSERT_EQ(rows.size(), entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const log_entry& e = entries[k];
+        EXPECT_EQ(rows[k][2], e.ip_address) << k;
+        EXPECT_EQ(rows[k][3], e.method) << k;
+        EXPECT_EQ(rows[k][4], e.url_path) << k;
+        EXPECT_EQ(rows[k][7], e.user_agent) << k;
+        EXPECT_EQ(rows[k][8], e.source_file) << k;
+        EXPECT_EQ(rows[k][9], e.parsing_timestamp) << k;
+        EXPECT_EQ(rows[k][10], std::string(e.ip_address) + " " + e.method + " " + e.url_path +
+                                   " 200")
+            << k;
+    }
+}
+
+// Rows of one minute share the work of their UTC text; each row's datetime
+// must still be what the conversion gives for that row alone.
+TEST_F(csv_export, datetime_of_each_row_as_converted_alone) {
+    struct timed {
+        log_time local;
+        int32_t offset_minutes;
+    };
+    const std::vector<timed> times = {
+        {{31, 12, 2023, 23, 59, 0}, 120},   {{31, 12, 2023, 23, 59, 59}, 120},
+        {{31, 12, 2023, 23, 59, 60}, 120},  {{31, 12, 2023, 23, 59, -1}, 120},
+        {{31, 12, 2023, 23, 59, 7}, -330},  {{31, 12, 2023, 23, 59, 7}, 0},
+        {{1, 1, 2024, 0, 0, 30}, 0},        {{1, 1, 2024, 0, 1, 30}, 0},
+        {{1, 13, 2024, 0, 1, 30}, 0},       {{1, 1, 10000, 0, 1, 30}, 60},
+        {{1, 1, 10000, 0, 1, 31}, 60},      {{29, 2, 2024, 0, 99, 5}, 0},
+    };
+    std::vector<log_entry> entries;
+    for (const timed& t : times) {
+        entries.push_back(record("192.0.2.1", "/", 200, t.local, t.offset_minutes));
+    }
+    install_entries(entries);
+
+    run_export("times\n");
+    // Offset 0 keeps fields as they stand, month 13 too: no valid timeline
+    // time, so the file is read as plain CSV.
+    std::vector<csv_row> rows;
+    ASSERT_EQ(read_csv_strict(file_text("times.csv"), rows), "");
+    ASSERT_EQ(rows.size(), times.size() + 1);
+    rows.erase(rows.begin());
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        char expected[32];
+        format_iso8601_time(expected, sizeof expected,
+                            to_utc(times[k].local, times[k].offset_minutes));
+        EXPECT_EQ(rows[k][0], expected) << k;
+    }
+    EXPECT_EQ(rows[1][0], "2023-12-31T21:59:59+00:00");
+    EXPECT_EQ(rows[2][0], "2023-12-31T22:00:00+00:00");
+    EXPECT_EQ(rows[4][0], "2024-01-01T05:29:07+00:00");
+}
+
 TEST_F(csv_export, file_name_from_the_first_token) {
     const std::string long_token(95, 'n');
     struct row {

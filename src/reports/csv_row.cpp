@@ -1,0 +1,150 @@
+#include "reports/csv_row.h"
+
+#include <bit>
+#include <cstring>
+
+#include "reports/csv_export.h"
+
+namespace {
+
+constexpr char ROW_AFTER_TIME[] = "\",\"HTTP Access Log\",\"";
+constexpr char ROW_BETWEEN_TEXTS[] = "\",\"";
+constexpr char ROW_BEFORE_NUMBERS[] = "\",";
+constexpr char ROW_BEFORE_TEXT[] = ",\"";
+constexpr char ROW_END[] = "\"\n";
+
+template <std::size_t N>
+char* put_fixed(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+// A text field as a quoted CSV column writes it: its bytes up to the
+// terminator, every double quote twice. Whole blocks of the field are
+// copied at once up to the first quote or terminator; a block is always
+// stored whole, so `out` needs BLOCK_BYTES of room past the copy.
+template <std::size_t N>
+char* put_csv_text(char* out, const char (&field)[N]) {
+    std::size_t at = 0;
+    while (at + BLOCK_BYTES <= N) {
+        const byte_block block = load_block(field + at);
+        std::memcpy(out, &block, BLOCK_BYTES);
+        const uint32_t stops = bits_of((block == 0) | (block == '"'));
+        if (stops == 0) {
+            out += BLOCK_BYTES;
+            at += BLOCK_BYTES;
+            continue;
+        }
+        const auto kept = static_cast<std::size_t>(std::countr_zero(stops));
+        out += kept;
+        at += kept;
+        if (field[at] == '\0') return out;
+        *out++ = '"';
+        *out++ = '"';
+        ++at;
+    }
+    for (; at < N && field[at] != '\0'; ++at) {
+        if (field[at] == '"') *out++ = '"';
+        *out++ = field[at];
+    }
+    return out;
+}
+
+// Appends the bytes of [begin, end), which lie earlier in the same row.
+char* put_again(char* out, const char* begin, const char* end) {
+    const auto length = static_cast<std::size_t>(end - begin);
+    std::memcpy(out, begin, length);
+    return out + length;
+}
+
+// A signed decimal, as "%d" writes it.
+char* put_number(char* out, int32_t value) {
+    char digits[10];
+    int count = 0;
+    auto magnitude = static_cast<uint32_t>(value);
+    if (value < 0) magnitude = 0u - magnitude;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *out++ = '-';
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+bool same_minute(const log_time& a, const log_time& b) {
+    return a.minute == b.minute && a.hour == b.hour && a.day == b.day && a.month == b.month &&
+           a.year == b.year;
+}
+
+// "YYYY-MM-DDTHH:MM:SS+00:00": the seconds' place in a time text of this length.
+constexpr std::size_t ORDINARY_TIME_LENGTH = 25;
+constexpr std::size_t SECOND_DIGITS_AT = 17;
+
+std::size_t put_utc_text(char (&text)[CSV_TIME_TEXT_SIZE], const log_time& local,
+                         int32_t offset_minutes) {
+    format_iso8601_time(text, sizeof text, to_utc(local, offset_minutes));
+    return std::strlen(text);
+}
+
+}  // namespace
+
+char* csv_row_writer::put_datetime(char* out, const log_time& local, int32_t offset_minutes) {
+    const bool plain_second = local.second >= 0 && local.second <= 59;
+    if (plain_second && !(has_minute_ && same_minute(local, minute_) &&
+                          offset_minutes == offset_minutes_)) {
+        minute_ = local;
+        minute_.second = 0;
+        offset_minutes_ = offset_minutes;
+        minute_length_ = put_utc_text(minute_text_, minute_, offset_minutes);
+        has_minute_ = true;
+    }
+    if (!plain_second || minute_length_ != ORDINARY_TIME_LENGTH) {
+        char text[CSV_TIME_TEXT_SIZE];
+        const std::size_t length = put_utc_text(text, local, offset_minutes);
+        std::memcpy(out, text, length);
+        return out + length;
+    }
+    // The offset is whole minutes, so the minute's UTC text ends in second 0.
+    std::memcpy(out, minute_text_, ORDINARY_TIME_LENGTH);
+    out[SECOND_DIGITS_AT] = static_cast<char>('0' + local.second / 10);
+    out[SECOND_DIGITS_AT + 1] = static_cast<char>('0' + local.second % 10);
+    return out + ORDINARY_TIME_LENGTH;
+}
+
+char* csv_row_writer::put_row(char* out, const log_entry& entry) {
+    *out++ = '"';
+    out = put_datetime(out, entry.time, entry.utc_offset_minutes);
+    out = put_fixed(out, ROW_AFTER_TIME);
+    // The message repeats address, method and URL as written here.
+    const char* ip = out;
+    out = put_csv_text(out, entry.ip_address);
+    const char* ip_end = out;
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    const char* method = out;
+    out = put_csv_text(out, entry.method);
+    const char* method_end = out;
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    const char* url = out;
+    out = put_csv_text(out, entry.url_path);
+    const char* url_end = out;
+    out = put_fixed(out, ROW_BEFORE_NUMBERS);
+    out = put_number(out, entry.status_code);
+    *out++ = ',';
+    out = put_number(out, entry.bytes_sent);
+    out = put_fixed(out, ROW_BEFORE_TEXT);
+    out = put_csv_text(out, entry.user_agent);
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_csv_text(out, entry.source_file);
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_csv_text(out, entry.parsing_timestamp);
+    out = put_fixed(out, ROW_BETWEEN_TEXTS);
+    out = put_again(out, ip, ip_end);
+    *out++ = ' ';
+    out = put_again(out, method, method_end);
+    *out++ = ' ';
+    out = put_again(out, url, url_end);
+    *out++ = ' ';
+    out = put_number(out, entry.status_code);
+    return put_fixed(out, ROW_END);
+}

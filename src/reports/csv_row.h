@@ -1,0 +1,47 @@
+#ifndef VELDRASK_REPORTS_CSV_ROW_H
+#define VELDRASK_REPORTS_CSV_ROW_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ingest/byte_block.h"
+#include "ingest/log_entry.h"
+
+// Room for the longest row: every text column with each byte a doubled
+// quote, the message's three columns again, the time, three numbers of at
+// most 11 characters, the fixed parts, and one block of slack, since texts
+// are copied a whole block at a time.
+inline constexpr std::size_t CSV_MESSAGE_TEXT_BYTES =
+    sizeof(log_entry::ip_address) + sizeof(log_entry::method) + sizeof(log_entry::url_path);
+inline constexpr std::size_t CSV_TEXT_BYTES =
+    CSV_MESSAGE_TEXT_BYTES + sizeof(log_entry::user_agent) + sizeof(log_entry::source_file) +
+    sizeof(log_entry::parsing_timestamp);
+inline constexpr std::size_t CSV_TIME_TEXT_SIZE = 32;
+inline constexpr std::size_t CSV_ROW_CAPACITY =
+    CSV_TIME_TEXT_SIZE + 2 * (CSV_TEXT_BYTES + CSV_MESSAGE_TEXT_BYTES) + 3 * 11 + 64 + BLOCK_BYTES;
+
+// Puts the rows of the timeline CSV together, one record at a time.
+class csv_row_writer {
+   public:
+    // Writes the row of `entry` at `out`, which has CSV_ROW_CAPACITY bytes
+    // of room, and returns its end. The row is the text of
+    // "\"%s\",\"HTTP Access Log\",\"%s\",\"%s\",\"%s\",%d,%d,\"%s\",\"%s\",\"%s\",\"%s %s %s %d\"\n"
+    // with datetime, ip, method, url, status, bytes, user agent, source,
+    // parsing time, and the message "<ip> <method> <url> <status>", every
+    // double quote inside a column written twice.
+    char* put_row(char* out, const log_entry& entry);
+
+   private:
+    char* put_datetime(char* out, const log_time& local, int32_t offset_minutes);
+
+    // Records in time order share their minute with the one before so often
+    // that the UTC text of the last minute is kept: a second from 0 to 59
+    // changes only its own two digits.
+    bool has_minute_ = false;
+    log_time minute_{};  // local time with second 0
+    int32_t offset_minutes_ = 0;
+    std::size_t minute_length_ = 0;
+    char minute_text_[CSV_TIME_TEXT_SIZE] = {};
+};
+
+#endif
