@@ -379,10 +379,11 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
     }
     const char* time = find_time_after_spaced_user(text, user, p);
     line_fault fault = parse_from_time(text, time, source_path, entry);
+    if (fault == line_fault::none) return fault;
     // A remote user that holds a '[' of its own is taken for the time; when
     // that makes the line fail, the time is looked for where the user ends.
     const char* bracket = last_spaced_bracket(text, user);
-    if (fault != line_fault::none && bracket != nullptr && bracket != time &&
+    if (bracket != nullptr && bracket != time &&
         parse_from_time(text, bracket, source_path, entry) == line_fault::none) {
         return line_fault::none;
     }
