@@ -475,29 +475,78 @@ template <filter_category first>
     return OPEN;
 }
 
-// The same decisions as passes_filter for every index, in a pipeline: the
-// lines of the first category are asked for FIRST_LOOKAHEAD records before a
-// record is decided, its verdict is taken LOOKAHEAD records before, and only
-// a record that it leaves open has the lines of the other categories asked
-// for.
-template <filter_category first>
-int32_t count_passing(const prepared_filters& p) {
-    const int32_t total = total_entries;
+// The same decisions as passes_filter for every index of [begin, end), in
+// a pipeline: the lines of the first category are asked for FIRST_LOOKAHEAD
+// records before a record is decided, its verdict is taken LOOKAHEAD records
+// before, and only a record that it leaves open has the lines of the other
+// categories asked for. `take(index, passes)` hears every verdict in
+// ascending order.
+template <filter_category first, class Take>
+[[gnu::always_inline]] inline void walk_verdicts(const prepared_filters& p, int32_t begin,
+                                                 int32_t end, Take take) {
     const log_entry* const entries = all_entries;
     int verdicts[LOOKAHEAD];  // verdict on record i at i % LOOKAHEAD
-    for (int32_t i = 0; i < std::min(total, LOOKAHEAD); ++i) {
-        verdicts[i] = first_verdict<first>(p, entries[i]);
+    for (int32_t i = begin; i < std::min(end, begin + LOOKAHEAD); ++i) {
+        verdicts[i % LOOKAHEAD] = first_verdict<first>(p, entries[i]);
     }
-    int32_t passing = 0;
-    for (int32_t i = 0; i < total; ++i) {
-        if (total - i > FIRST_LOOKAHEAD)
-            prefetch_lines(entries[i + FIRST_LOOKAHEAD], p.first_lines);
+    for (int32_t i = begin; i < end; ++i) {
+        if (end - i > FIRST_LOOKAHEAD) prefetch_lines(entries[i + FIRST_LOOKAHEAD], p.first_lines);
         int& verdict = verdicts[i % LOOKAHEAD];
-        passing += verdict == OPEN ? passes_from(p, entries[i], 1) : verdict;
-        if (total - i > LOOKAHEAD) verdict = first_verdict<first>(p, entries[i + LOOKAHEAD]);
+        take(i, verdict == OPEN ? passes_from(p, entries[i], 1) : verdict);
+        if (end - i > LOOKAHEAD) verdict = first_verdict<first>(p, entries[i + LOOKAHEAD]);
     }
+}
+
+template <filter_category first>
+int32_t count_passing(const prepared_filters& p) {
+    int32_t passing = 0;
+    walk_verdicts<first>(p, 0, total_entries,
+                         [&passing](int32_t, int passes) { passing += passes; });
     return passing;
 }
+
+template <filter_category first>
+int32_t collect_passing(const prepared_filters& p, int32_t begin, int32_t end, int32_t* indices) {
+    int32_t found = 0;
+    walk_verdicts<first>(p, begin, end, [&](int32_t index, int passes) {
+        indices[found] = index;  // kept only when it passes
+        found += passes;
+    });
+    return found;
+}
+
+// The pipeline for the category the prepared set tries first. Requires
+// p.active > 0.
+template <template <filter_category> class Walk, class... Args>
+int32_t by_first_category(const prepared_filters& p, Args... args) {
+    switch (p.order[0]) {
+        case filter_category::status:
+            return Walk<filter_category::status>::run(p, args...);
+        case filter_category::method:
+            return Walk<filter_category::method>::run(p, args...);
+        case filter_category::ip:
+            return Walk<filter_category::ip>::run(p, args...);
+        case filter_category::time:
+            return Walk<filter_category::time>::run(p, args...);
+        case filter_category::user_agent:
+            return Walk<filter_category::user_agent>::run(p, args...);
+        case filter_category::url:
+            return Walk<filter_category::url>::run(p, args...);
+    }
+    return 0;
+}
+
+template <filter_category first>
+struct counting {
+    static int32_t run(const prepared_filters& p) { return count_passing<first>(p); }
+};
+
+template <filter_category first>
+struct collecting {
+    static int32_t run(const prepared_filters& p, int32_t begin, int32_t end, int32_t* indices) {
+        return collect_passing<first>(p, begin, end, indices);
+    }
+};
 
 int compare_field(int32_t a, int32_t b) {
     return a < b ? -1 : (a > b ? 1 : 0);
@@ -560,19 +609,17 @@ int passes_filter(int32_t index) {
 int32_t count_filtered_entries() {
     const prepared_filters& p = current_preparation();
     if (p.active == 0) return total_entries;
-    switch (p.order[0]) {
-        case filter_category::status:
-            return count_passing<filter_category::status>(p);
-        case filter_category::method:
-            return count_passing<filter_category::method>(p);
-        case filter_category::ip:
-            return count_passing<filter_category::ip>(p);
-        case filter_category::time:
-            return count_passing<filter_category::time>(p);
-        case filter_category::user_agent:
-            return count_passing<filter_category::user_agent>(p);
-        case filter_category::url:
-            return count_passing<filter_category::url>(p);
+    return by_first_category<counting>(p);
+}
+
+int32_t collect_filtered_entries(int32_t begin, int32_t end, int32_t* indices) {
+    const prepared_filters& p = current_preparation();
+    begin = std::max(begin, int32_t{0});
+    end = std::min(end, total_entries);
+    if (begin >= end) return 0;
+    if (p.active == 0) {
+        for (int32_t i = begin; i < end; ++i) indices[i - begin] = i;
+        return end - begin;
     }
-    return 0;
+    return by_first_category<collecting>(p, begin, end, indices);
 }

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "filter/filter_eval.h"
-#include "ingest/log_store.h"
+#include "filter/passing_entries.h"
 #include "main/console_input.h"
 #include "reports/civil_time.h"
 #include "reports/csv_row.h"
@@ -66,9 +65,9 @@ bool format_ordinary_time(char (&text)[ORDINARY_TIME_SIZE], const log_time& t) {
     return true;
 }
 
-// Records are far apart in memory: a row reads seven separate cache lines of
-// its record, so those of a record a little ahead are fetched meanwhile.
-constexpr int32_t PREFETCH_AHEAD = 16;
+// A row reads nine separate cache lines of its record, so those of a passing
+// record a little ahead are fetched meanwhile.
+constexpr int32_t FETCH_DISTANCE = 8;
 
 void prefetch_row_fields(const log_entry& entry) {
     __builtin_prefetch(entry.ip_address);
@@ -77,8 +76,8 @@ void prefetch_row_fields(const log_entry& entry) {
     __builtin_prefetch(entry.user_agent);
     __builtin_prefetch(entry.user_agent + 64);
     __builtin_prefetch(entry.user_agent + 128);
-    __builtin_prefetch(entry.source_file + 63);
     __builtin_prefetch(entry.source_file);
+    __builtin_prefetch(entry.source_file + 63);
     __builtin_prefetch(entry.parsing_timestamp);
 }
 
@@ -95,19 +94,18 @@ bool write_csv(std::FILE* file, int32_t& rows) {
     std::memcpy(block.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
     std::size_t used = sizeof CSV_HEADER - 1;
     csv_row_writer writer;
-    for (int32_t i = 0; i < total_entries; ++i) {
-        if (i + PREFETCH_AHEAD < total_entries)
-            prefetch_row_fields(all_entries[i + PREFETCH_AHEAD]);
-        if (passes_filter(i) != 1) continue;
+    bool written = true;
+    for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
         if (block.size() - used < CSV_ROW_CAPACITY) {
-            if (!write_bytes(file, block.data(), used)) return false;
+            written = write_bytes(file, block.data(), used);
+            if (!written) return false;
             used = 0;
         }
-        const char* end = writer.put_row(block.data() + used, all_entries[i]);
-        used = static_cast<std::size_t>(end - block.data());
+        used = static_cast<std::size_t>(writer.put_row(block.data() + used, entry) - block.data());
         ++rows;
-    }
-    return write_bytes(file, block.data(), used);
+        return true;
+    });
+    return written && write_bytes(file, block.data(), used);
 }
 
 // Reads the name token (the rest of its line dropped) and appends the

@@ -91,8 +91,8 @@ std::size_t put_utc_text(char (&text)[CSV_TIME_TEXT_SIZE], const log_time& local
 
 char* csv_row_writer::put_datetime(char* out, const log_time& local, int32_t offset_minutes) {
     const bool plain_second = local.second >= 0 && local.second <= 59;
-    if (plain_second && !(has_minute_ && same_minute(local, minute_) &&
-                          offset_minutes == offset_minutes_)) {
+    if (plain_second &&
+        !(has_minute_ && same_minute(local, minute_) && offset_minutes == offset_minutes_)) {
         minute_ = local;
         minute_.second = 0;
         offset_minutes_ = offset_minutes;

@@ -25,10 +25,9 @@ class csv_row_writer {
    public:
     // Writes the row of `entry` at `out`, which has CSV_ROW_CAPACITY bytes
     // of room, and returns its end. The row is the text of
-    // "\"%s\",\"HTTP Access Log\",\"%s\",\"%s\",\"%s\",%d,%d,\"%s\",\"%s\",\"%s\",\"%s %s %s %d\"\n"
-    // with datetime, ip, method, url, status, bytes, user agent, source,
-    // parsing time, and the message "<ip> <method> <url> <status>", every
-    // double quote inside a column written twice.
+    // "\"%s\",\"HTTP Access Log\",\"%s\",\"%s\",\"%s\",%d,%d,\"%s\",\"%s\",\"%s\",\"%s %s %s
+    // %d\"\n" with datetime, ip, method, url, status, bytes, user agent, source, parsing time, and
+    // the message "<ip> <method> <url> <status>", every double quote inside a column written twice.
     char* put_row(char* out, const log_entry& entry);
 
    private:

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "filter/filter_eval.h"
-#include "ingest/log_store.h"
+#include "filter/passing_entries.h"
 #include "reports/value_tally.h"
 
 namespace {
@@ -31,12 +30,8 @@ struct user_agent_texts {
     static constexpr char SUMMARY[] = "\nInsgesamt %d verschiedene User Agents gefunden.\n";
 };
 
-// Records are far apart, so the field of a passing record a little ahead
-// is fetched while the current one is counted. Which records pass is asked
-// that far ahead too, so that only the fields that will be counted are
-// fetched; passes_filter has no side effects, so asking early changes
-// nothing but the time.
-constexpr int32_t PREFETCH_AHEAD = 16;
+// Passing records whose field is fetched ahead of the one being counted.
+constexpr int32_t FETCH_DISTANCE = 16;
 
 // Fetches the cache lines that hold a typical text of the field.
 template <std::size_t N>
@@ -50,18 +45,12 @@ void prefetch_text(const char (&field)[N]) {
 // Counts the text of one field over the passing records.
 template <std::size_t N>
 void tally_field(value_tally& tally, char (log_entry::*field)[N]) {
-    bool passes[PREFETCH_AHEAD];  // the verdicts of the records ahead, by index modulo the size
-    auto ask = [&](int32_t index) {
-        bool verdict = passes_filter(index) == 1;
-        passes[index % PREFETCH_AHEAD] = verdict;
-        if (verdict) prefetch_text(all_entries[index].*field);
-    };
-    for (int32_t i = 0; i < total_entries && i < PREFETCH_AHEAD; ++i) ask(i);
-    for (int32_t i = 0; i < total_entries; ++i) {
-        bool counted = passes[i % PREFETCH_AHEAD];
-        if (total_entries - i > PREFETCH_AHEAD) ask(i + PREFETCH_AHEAD);
-        if (counted) tally.add(all_entries[i].*field, N);
-    }
+    for_each_passing_entry(
+        FETCH_DISTANCE, [field](const log_entry& ahead) { prefetch_text(ahead.*field); },
+        [&tally, field](const log_entry& entry) {
+            tally.add(entry.*field, N);
+            return true;
+        });
 }
 
 // Highest count first; among equal counts the value met first.

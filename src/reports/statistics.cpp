@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "filter/filter_eval.h"
+#include "filter/passing_entries.h"
 #include "ingest/log_store.h"
 
 namespace {
@@ -16,6 +16,9 @@ constexpr char MSG_NOT_FOUND[] = "    Nicht gefunden (404): %d\n";
 constexpr char MSG_SERVER_ERRORS[] = "    Server-Fehler (5xx): %d\n";
 constexpr char MSG_BYTES[] = "    Gesamte übertragene Bytes: %" PRId64 "\n";
 constexpr char MSG_AVERAGE[] = "    Durchschnittliche Bytes pro Anfrage: %" PRId64 "\n";
+
+// Passing records whose numbers are fetched ahead of the one being added.
+constexpr int32_t FETCH_DISTANCE = 16;
 
 // Counts of one pass; the byte sum is 64-bit so a day of heavy traffic
 // still adds up exactly.
@@ -45,9 +48,12 @@ void show_statistics() {
     std::puts(MSG_HEADING);
 
     totals sums;
-    for (int32_t i = 0; i < total_entries; ++i) {
-        if (passes_filter(i) == 1) add_record(sums, all_entries[i]);
-    }
+    for_each_passing_entry(
+        FETCH_DISTANCE, [](const log_entry& ahead) { __builtin_prefetch(&ahead.status_code); },
+        [&sums](const log_entry& entry) {
+            add_record(sums, entry);
+            return true;
+        });
 
     std::printf(MSG_FILTERED, sums.passing, total_entries);
     std::printf(MSG_OK, sums.ok);

@@ -8,6 +8,7 @@
 
 #include "filter_builders.h"
 #include "filter/filter_set.h"
+#include "filter/passing_entries.h"
 #include "ingest/log_store.h"
 #include "test_support.h"
 
@@ -400,6 +401,75 @@ TEST_F(filter_eval_test, each_change_of_the_set_shows_in_the_next_evaluation) {
         s.change();
         EXPECT_EQ(count_filtered_entries(), static_cast<int32_t>(s.passing.size()));
         EXPECT_EQ(passing_records(), s.passing);
+    }
+}
+
+// The bulk walks decide as passes_filter does, over any range and across
+// the blocks in which for_each_passing_entry takes them.
+TEST_F(filter_eval_test, bulk_walks_agree_with_passes_filter) {
+    std::vector<log_entry> many;
+    const std::vector<log_entry> samples = sample_records();
+    for (int32_t k = 0; k < 2 * PASSING_BLOCK + 123; ++k) {
+        log_entry entry = samples[static_cast<std::size_t>(k) % samples.size()];
+        if (k % 7 == 0) entry.status_code = 301;
+        many.push_back(entry);
+    }
+    install_entries(many);
+    const std::function<void()> sets[] = {
+        [] {},
+        [] { append_filter(status_filter{404, INCLUDE}); },
+        [] {
+            set_filter_mode(FILTER_MODE_OR);
+            append_filter(status_filter{301, EXCLUDE});
+            append_filter(user_agent_rule("bot", EXCLUDE));
+        },
+        [] {
+            append_filter(user_agent_rule("mozilla", INCLUDE));
+            append_filter(url_rule("/", INCLUDE));
+            append_filter(ip_rule("10.0.0.2", EXCLUDE));
+        },
+    };
+    for (std::size_t set = 0; set < std::size(sets); ++set) {
+        SCOPED_TRACE("filter set " + std::to_string(set));
+        reset_filters();
+        sets[set]();
+        const std::vector<int> expected = passing_records();
+
+        for (const int32_t step : {1, 7, PASSING_BLOCK, total_entries}) {
+            std::vector<int> collected;
+            std::vector<int32_t> room(static_cast<std::size_t>(step));
+            for (int32_t begin = 0; begin < total_entries; begin += step) {
+                const int32_t found = collect_filtered_entries(begin, begin + step, room.data());
+                collected.insert(collected.end(), room.begin(), room.begin() + found);
+            }
+            EXPECT_EQ(collected, expected) << "step " << step;
+        }
+        std::vector<int32_t> room(16);
+        EXPECT_EQ(collect_filtered_entries(-5, 0, room.data()), 0);
+        EXPECT_EQ(collect_filtered_entries(10, 10, room.data()), 0);
+        EXPECT_EQ(collect_filtered_entries(total_entries - 3, total_entries + 9, room.data()),
+                  std::count_if(expected.begin(), expected.end(),
+                                [](int i) { return i >= total_entries - 3; }));
+
+        auto index_of = [](const log_entry& e) { return static_cast<int>(&e - all_entries); };
+        std::vector<int> visited;
+        std::vector<int> fetched;
+        for_each_passing_entry(
+            5, [&](const log_entry& e) { fetched.push_back(index_of(e)); },
+            [&](const log_entry& e) {
+                visited.push_back(index_of(e));
+                return true;
+            });
+        EXPECT_EQ(visited, expected);
+        // Each record is fetched five visits ahead within its block.
+        for (int index : fetched) {
+            EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), index));
+        }
+
+        std::size_t visits = 0;
+        for_each_passing_entry(
+            5, [](const log_entry&) {}, [&](const log_entry&) { return ++visits < 3; });
+        EXPECT_EQ(visits, std::min<std::size_t>(3, expected.size()));
     }
 }
 
