@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark and prints one table: each figure (median of RUNS runs,
-# with min and max) next to the floor it is compared with, and the ratio.
+# with min and max) next to the floor it is compared with, the ratio of the
+# medians, which the target is checked on, and the ratio of the minima, the
+# runs least disturbed by the rest of the machine.
 # Figures and floors are measured in the same run, interleaved, so that the
 # ratios hold on a noisy machine.
 #
@@ -82,6 +84,16 @@ measure() {
     echo "rss_$key $rss" >> "$samples"
 }
 
+timed_floor_load() {
+    "$tools/floor_load" "$(log_of "$1")" > /dev/null
+    measure "floor_load_$1" /dev/null "$tools/floor_load" "$(log_of "$1")"
+}
+
+timed_load() {
+    "$build/veldrask" "$(log_of "$1")" < "$2" > /dev/null
+    measure "load_$1" "$2" "$build/veldrask" "$(log_of "$1")"
+}
+
 whole_program_runs() {
     local four=$work/input_4.txt
     printf '4\n' > "$four"
@@ -94,10 +106,14 @@ whole_program_runs() {
             # more than the page faults themselves. So each timed run directly
             # follows an untimed run of the same program on the same file,
             # and program and floor start from the same state.
-            "$tools/floor_load" "$(log_of "$n")" > /dev/null
-            measure "floor_load_$n" /dev/null "$tools/floor_load" "$(log_of "$n")"
-            "$build/veldrask" "$(log_of "$n")" < "$four" > /dev/null
-            measure "load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
+            # Which of the two goes first alternates from round to round.
+            if ((round % 2)); then
+                timed_floor_load "$n"
+                timed_load "$n" "$four"
+            else
+                timed_load "$n" "$four"
+                timed_floor_load "$n"
+            fi
         done
         if has_goaccess; then
             for n in "${goaccess_sizes[@]}"; do
@@ -183,16 +199,18 @@ print_table() {
                 split(line, f, " ")
                 value[f[1], ++count[f[1]]] = f[2]
             }
-            printf "%-42s %10s %10s %10s | %-24s %10s %10s %10s | %7s %9s %s\n", "figure (s, or MiB)",
-                   "median", "min", "max", "against", "median", "min", "max", "ratio", "target", ""
-            rule = sprintf("%210s", ""); gsub(/ /, "-", rule); print substr(rule, 1, 162)
+            printf "%-42s %10s %10s %10s | %-24s %10s %10s %10s | %7s %9s %-6s | %s\n",
+                   "figure (s, or MiB)", "median", "min", "max", "against", "median", "min", "max",
+                   "ratio", "target", "", "min/min"
+            rule = sprintf("%210s", ""); gsub(/ /, "-", rule); print substr(rule, 1, 172)
         }
         {
             label = $1; key = $2; floor = $3; target = $4; direction = $5
-            ratio = "-"; verdict = ""
+            ratio = "-"; verdict = ""; best = "-"
             if ((key in count) && (floor in count) && median(floor) > 0) {
                 r = median(key) / median(floor)
                 ratio = sprintf("%.3f", r)
+                if (low(floor) > 0) best = sprintf("%.3f", low(key) / low(floor))
                 if (target == "mem") {
                     limit = 1.05 + 65536 / median(floor)
                     target = sprintf("%.3f", limit)
@@ -203,8 +221,8 @@ print_table() {
             }
             sign = direction == "ge" ? ">=" : "<="
             if (target == "-") sign = ""
-            printf "%-42s %s | %-24s %s | %7s %2s%7s %s\n", label, cell(key), floor, cell(floor), ratio,
-                   sign, target, verdict
+            printf "%-42s %s | %-24s %s | %7s %2s%7s %-6s | %s\n", label, cell(key), floor, cell(floor),
+                   ratio, sign, target, verdict, best
         }'
 }
 

@@ -50,8 +50,10 @@ uint32_t first_positions(std::size_t count) {
 // itself matches. Both arrays are zero past `length` and hold whole blocks.
 struct folded_pattern {
     std::size_t length;
-    byte_block first;       // bytes[0] in every position
-    byte_block first_bits;  // case_bits[0] in every position
+    byte_block first;        // bytes[0] in every position
+    byte_block first_bits;   // case_bits[0] in every position
+    byte_block second;       // bytes[1] in every position
+    byte_block second_bits;  // case_bits[1] in every position
     unsigned char bytes[PATTERN_LIMIT + 1];
     unsigned char case_bits[PATTERN_LIMIT + 1];
 };
@@ -71,6 +73,8 @@ void fold_pattern(const char* pattern, folded_pattern& out) {
     std::memset(out.case_bits + length, 0, sizeof out.case_bits - length);
     out.first = byte_block{} + out.bytes[0];
     out.first_bits = byte_block{} + out.case_bits[0];
+    out.second = byte_block{} + out.bytes[1];
+    out.second_bits = byte_block{} + out.case_bits[1];
 }
 
 // The bytes of a text that take part in a search (none of them zero), and
@@ -127,6 +131,20 @@ bool matches_at(const unsigned char* at, std::size_t room, const folded_pattern&
     if (p.length > text.length) return false;
     const std::size_t starts = text.length - p.length + 1;  // positions a match may begin at
     std::size_t i = 0;
+    // Candidates agree with the first two bytes of a longer pattern, which
+    // leaves few to compare in full.
+    if (p.length >= 2) {
+        for (; i < starts && i + BLOCK_BYTES + 1 <= text.readable; i += BLOCK_BYTES) {
+            uint32_t candidates =
+                bits_of((load_block(text.bytes + i) | p.first_bits) == p.first) &
+                bits_of((load_block(text.bytes + i + 1) | p.second_bits) == p.second);
+            if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
+            for (; candidates != 0; candidates &= candidates - 1) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+                if (matches_at(text.bytes + at, text.readable - at, p)) return true;
+            }
+        }
+    }
     for (; i < starts && i + BLOCK_BYTES <= text.readable; i += BLOCK_BYTES) {
         uint32_t candidates = bits_of((load_block(text.bytes + i) | p.first_bits) == p.first);
         if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
