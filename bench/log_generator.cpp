@@ -375,8 +375,8 @@ constexpr const char* PROBES[] = {
     "/.aws/credentials",
     "/phpmyadmin/index.php",
     "/vendor/phpunit/phpunit/src/Util/PHP/eval-stdin.php",
-    "/index.php?s=/Index/\\x5Cthink\\x5Capp/"
-    "invokefunction&function=call_user_func_array&vars[0]=md5",
+    ("/index.php?s=/Index/\\x5Cthink\\x5Capp/"
+     "invokefunction&function=call_user_func_array&vars[0]=md5"),
     "/cgi-bin/luci/;stok=/locale?form=country",
     "/owa/auth/logon.aspx",
     "/actuator/env",
