@@ -36,6 +36,7 @@ constexpr const char* MONTH_NAMES[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 // A method of ten letters would not fit its field with the terminator.
 constexpr std::size_t LONGEST_METHOD = sizeof(log_entry::method) - 1;
+static_assert(sizeof ATYPICAL_METHOD <= sizeof(log_entry::method));
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -80,15 +81,35 @@ const char* find_stop(const line_span& line, const char* p) {
     return p;
 }
 
+// The same as skip_spaces, quicker where no white space or a single blank
+// stands, as between most fields.
+const char* skip_gap(const char* p) {
+    const auto c = static_cast<unsigned char>(p[0]);
+    if (c > ' ') return p;
+    if (c == ' ' && static_cast<unsigned char>(p[1]) > ' ') return p + 1;
+    return skip_spaces(p);
+}
+
+// find_stop for a stop that mostly lies within `Blocks` blocks (1 to 4) of p:
+// they are tested at once, so that the search takes the same way for most
+// lines.
+template <std::size_t Blocks, char... Stops>
+const char* find_near_stop(const line_span& line, const char* p) {
+    static_assert(Blocks >= 1 && Blocks <= 4);
+    constexpr std::size_t NEAR_BYTES = Blocks * BLOCK_BYTES;
+    if (static_cast<std::size_t>(line.end - p) < NEAR_BYTES - 1) return find_stop<Stops...>(line, p);
+    uint64_t bits = 0;
+    for (std::size_t b = 0; b < NEAR_BYTES; b += BLOCK_BYTES) {
+        bits |= uint64_t{stops_in<Stops...>(load_block(p + b))} << b;
+    }
+    if (bits != 0) return p + std::countr_zero(bits);
+    return find_stop<Stops...>(line, p + NEAR_BYTES);
+}
+
 // Past a token: to the next blank or the end. Tokens are mostly one byte.
 const char* pass_token(const char* p) {
     while (*p != ' ' && *p != '\0') ++p;
     return p;
-}
-
-// `stop` moved back so that [p, stop) fits a field of `size` bytes.
-const char* fit(const char* p, const char* stop, std::size_t size) {
-    return static_cast<std::size_t>(stop - p) < size ? stop : p + (size - 1);
 }
 
 const char* pass_if(const char* p, char expected) { return *p == expected ? p + 1 : p; }
@@ -103,6 +124,19 @@ const char* read_number(const char* p, int32_t& field) {
     return p;
 }
 
+constexpr uint64_t ZEROS = 0x3030303030303030u;
+
+// The value of the first `digits` bytes of `word` (1 to 8, all digits, the
+// first byte lowest): moved to the top of the word, zeros before them, then
+// combined pairwise: 2, 4, then 8 digits.
+uint32_t digits_value(uint64_t word, unsigned digits) {
+    uint64_t value = ((word - ZEROS) & 0x0F0F0F0F0F0F0F0Fu) << (64 - 8 * digits);
+    value = (value * 2561) >> 8;
+    value = ((value & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    value = ((value & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
+    return static_cast<uint32_t>(value);
+}
+
 // The same for a number with eight bytes readable from p, as the fields of a
 // line mostly are: its first eight bytes are tested and converted at once.
 const char* read_short_number(const line_span& line, const char* p, int32_t& field) {
@@ -111,7 +145,6 @@ const char* read_short_number(const line_span& line, const char* p, int32_t& fie
             uint64_t word;
             std::memcpy(&word, p, sizeof word);
             constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
-            constexpr uint64_t ZEROS = 0x3030303030303030u;
             // A byte is a digit when its high nibble is 3, before and after adding 6. A
             // carry out of a byte comes only from a byte that is no digit, so it can
             // spoil only bytes after the first one that is no digit.
@@ -123,18 +156,39 @@ const char* read_short_number(const line_span& line, const char* p, int32_t& fie
                     field = 0;
                     return p;
                 }
-                // The digits moved to the top of the word, zeros before them, then
-                // combined pairwise: 2, 4, then 8 digits.
-                uint64_t value = ((word - ZEROS) & 0x0F0F0F0F0F0F0F0Fu) << (64 - 8 * digits);
-                value = (value * 2561) >> 8;
-                value = ((value & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
-                value = ((value & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32;
-                field = static_cast<int32_t>(value);
+                field = static_cast<int32_t>(digits_value(word, digits));
                 return p + digits;
             }
         }
     }
     return read_number(p, field);
+}
+
+// Bit k set when byte k of the block is an ASCII digit.
+uint32_t digits_in(byte_block b) {
+    const byte_block digit_values = b - static_cast<unsigned char>('0');
+    return bits_of(digit_values <= 9);
+}
+
+// Status and body bytes as nearly every line writes them, three digits, a
+// blank, one to eight digits, a blank and the referrer's quote, all within
+// one block from p: read as the general walk would, and the position of that
+// quote returned; null when the text is shaped otherwise.
+const char* read_usual_numbers(const line_span& line, const char* p, log_entry& entry) {
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
+    if (line.end - p < static_cast<std::ptrdiff_t>(BLOCK_BYTES - 1)) return nullptr;
+    const uint32_t digits = digits_in(load_block(p));
+    constexpr uint32_t STATUS_AND_FIRST_DIGIT = 0b10111;
+    if ((digits & 0b11111) != STATUS_AND_FIRST_DIGIT || p[3] != ' ') return nullptr;
+    // At most eight digits, so the bytes after them still lie in the block.
+    const auto length = static_cast<unsigned>(std::countr_one(digits >> 4));
+    const char* after = p + 4 + length;
+    if (length > 8 || after[0] != ' ' || after[1] != '"') return nullptr;
+    entry.status_code = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+    uint64_t word;
+    std::memcpy(&word, p + 4, sizeof word);
+    entry.bytes_sent = static_cast<int32_t>(digits_value(word, length));
+    return after + 1;
 }
 
 // Copies n bytes, 1 <= n < 2 * sizeof(T), as two possibly overlapping
@@ -173,12 +227,66 @@ const char* copy_span(char* dest, const char* src, const char* stop) {
     return stop;
 }
 
-// Copies until a zero byte or one of the stops, or until the field is full,
-// then terminates the field. Returns the position of the first byte not
-// copied.
-template <char... Stops>
-const char* copy_until(const line_span& line, char* dest, std::size_t size, const char* src) {
-    return copy_span(dest, src, fit(src, find_stop<Stops...>(line, src), size));
+// Copies from src up to the first zero byte or stop, cut to fit a field of
+// `size` bytes, and terminates the field; returns the position of that zero
+// byte or stop, whether or not the field held all before it. Each block the
+// search loads is stored into the field at once while it fits there, so a
+// field of usual length is copied by its search; bytes of the field past the
+// terminator then hold what followed in the line. `Step` blocks (1 or 2) are
+// tested at a time: two for fields that mostly span more than one.
+template <std::size_t Step, char... Stops>
+[[gnu::always_inline]] inline const char* copy_field(const line_span& line, char* dest,
+                                                     std::size_t size, const char* src) {
+    static_assert(Step == 1 || Step == 2);
+    constexpr std::size_t STEP_BYTES = Step * BLOCK_BYTES;
+    const auto readable = static_cast<std::size_t>(line.end - src) + 1;
+    const std::size_t whole = std::min(size, readable) & ~(BLOCK_BYTES - 1);
+    std::size_t k = 0;
+    // Whole steps, then a single block, while they fit both the line and the
+    // field; so a stop found there lies within the field.
+    for (; k + STEP_BYTES <= whole; k += STEP_BYTES) {
+        uint32_t bits = 0;
+        for (std::size_t b = 0; b < STEP_BYTES; b += BLOCK_BYTES) {
+            const byte_block block = load_block(src + k + b);
+            std::memcpy(dest + k + b, &block, BLOCK_BYTES);
+            bits |= stops_in<Stops...>(block) << b;
+        }
+        if (bits != 0) {
+            const std::size_t length = k + static_cast<std::size_t>(std::countr_zero(bits));
+            dest[length] = '\0';
+            return src + length;
+        }
+    }
+    if (k < whole) {
+        const byte_block block = load_block(src + k);
+        std::memcpy(dest + k, &block, BLOCK_BYTES);
+        if (uint32_t bits = stops_in<Stops...>(block); bits != 0) {
+            const std::size_t length = k + static_cast<std::size_t>(std::countr_zero(bits));
+            dest[length] = '\0';
+            return src + length;
+        }
+        k += BLOCK_BYTES;
+    }
+    if (k > 0 && readable <= size) {
+        // Less than a block of the line is left, all of it in the field: the
+        // block that ends at the terminator holds it, and a stop for sure.
+        const char* last = line.end - (BLOCK_BYTES - 1);
+        const auto offset = static_cast<std::size_t>(last - src);
+        const byte_block b = load_block(last);
+        std::memcpy(dest + offset, &b, BLOCK_BYTES);
+        const std::size_t length =
+            offset + static_cast<std::size_t>(std::countr_zero(stops_in<Stops...>(b)));
+        dest[length] = '\0';
+        return src + length;
+    }
+    const char* stop = find_stop<Stops...>(line, src + k);
+    const auto length = std::min(static_cast<std::size_t>(stop - src), size - 1);
+    if (length >= k) {
+        copy_span(dest + k, src + k, src + length);
+    } else {
+        dest[length] = '\0';  // the stored blocks filled the field
+    }
+    return stop;
 }
 
 void copy_bounded(char* dest, std::size_t size, const char* src) {
@@ -219,15 +327,10 @@ int32_t read_utc_offset(const char* p) {
 
 int32_t two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
-// Bit k set when byte k of the block is an ASCII digit.
-uint32_t digits_in(byte_block b) {
-    const byte_block digit_values = b - static_cast<unsigned char>('0');
-    return bits_of(digit_values <= 9);
-}
-
-// The time as nginx writes it, "DD/Mon/YYYY:HH:MM:SS" with every part in its
-// place (p after the '['); reads it as the general walk would and returns
-// the position after the seconds, or null when the text is shaped otherwise.
+// The time with every part of "DD/Mon/YYYY:HH:MM:SS" in its place, whatever
+// the month's bytes and the text after the seconds (p after the '['); reads it
+// as the general walk would and returns the position after the seconds, or
+// null when the text is shaped otherwise.
 // The shape is tested on two blocks, bytes 0 to 15 and 5 to 20, which lie
 // within the line when `line.end` is at least 20 bytes on.
 const char* parse_usual_time(const line_span& line, const char* p, log_time& time) {
@@ -276,8 +379,85 @@ const char* parse_any_time(const char* p, log_time& time) {
     return read_number(p, time.second);
 }
 
+// The three bytes of a month name as one number, first byte lowest.
+constexpr uint32_t month_key(const char* name) {
+    auto byte = [name](std::size_t k) { return uint32_t{static_cast<unsigned char>(name[k])}; };
+    return byte(0) | byte(1) << 8 | byte(2) << 16;
+}
+
+// Sixteen slots, one for each month at a place the key chooses.
+constexpr unsigned month_slot(uint32_t key) { return (key * 26599u) >> 28; }
+
+struct month_slots {
+    uint32_t key[16] = {};
+    int month[16] = {};
+    bool distinct = true;
+};
+
+constexpr month_slots make_month_slots() {
+    month_slots slots;
+    for (std::size_t i = 0; i < std::size(MONTH_NAMES); ++i) {
+        const uint32_t key = month_key(MONTH_NAMES[i]);
+        const unsigned slot = month_slot(key);
+        if (slots.month[slot] != 0) slots.distinct = false;
+        slots.key[slot] = key;
+        slots.month[slot] = static_cast<int>(i) + 1;
+    }
+    return slots;
+}
+
+constexpr month_slots MONTH_SLOTS = make_month_slots();
+static_assert(MONTH_SLOTS.distinct, "every month needs a slot of its own");
+
+// 1 to 12 when the three bytes at `name` are one of the month names, else 0.
+int known_month(const char* name) {
+    const uint32_t key = month_key(name);
+    const unsigned slot = month_slot(key);
+    return MONTH_SLOTS.key[slot] == key ? MONTH_SLOTS.month[slot] : 0;
+}
+
+// The whole time as nginx writes it, "DD/Mon/YYYY:HH:MM:SS +hhmm]" with one of
+// the twelve month names (p after the '['): read as the general walk would,
+// offset included, and the position after the ']' returned; null when the
+// text is shaped otherwise. The shape is tested on two blocks, bytes 0 to 15
+// and 11 to 26, which lie within the line when `line.end` is at least 26
+// bytes on.
+const char* parse_nginx_time(const line_span& line, const char* p, log_entry& entry) {
+    if (line.end - p < 26) return nullptr;
+    // Bytes 0 to 15: "DD/Mon/YYYY:HH:M"; bytes 11 to 26: ":HH:MM:SS +hhmm]". A
+    // byte XORed with its pattern byte is at most 9 for a digit ('0' in the
+    // pattern) and 0 for the marks; the month and the sign are tested apart.
+    constexpr unsigned char D = '0';
+    constexpr unsigned char ANY = 0;
+    constexpr byte_block FIRST_PATTERN = {D, D, '/', ANY, ANY, ANY, '/', D,
+                                          D, D, D,   ':', D,   D,   ':', D};
+    constexpr byte_block FIRST_LIMIT = {9, 9, 0, 255, 255, 255, 0, 9, 9, 9, 9, 0, 9, 9, 0, 9};
+    constexpr byte_block SECOND_PATTERN = {':', D, D, ':', D, D, ':', D,
+                                           D,   ' ', ANY, D, D, D, D, ']'};
+    constexpr byte_block SECOND_LIMIT = {0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 255, 9, 9, 9, 9, 0};
+    const byte_block first = load_block(p) ^ FIRST_PATTERN;
+    const byte_block second = load_block(p + 11) ^ SECOND_PATTERN;
+    const char sign = p[21];
+    const int month = known_month(p + 3);
+    if (bits_of(first <= FIRST_LIMIT) != 0xFFFF || bits_of(second <= SECOND_LIMIT) != 0xFFFF ||
+        (sign != '+' && sign != '-') || month == 0) {
+        return nullptr;
+    }
+    log_time& time = entry.time;
+    time.day = two_digits(p);
+    time.month = month;
+    time.year = two_digits(p + 7) * 100 + two_digits(p + 9);
+    time.hour = two_digits(p + 12);
+    time.minute = two_digits(p + 15);
+    time.second = two_digits(p + 18);
+    const int32_t minutes = two_digits(p + 22) * 60 + two_digits(p + 24);
+    entry.utc_offset_minutes = sign == '-' ? -minutes : minutes;
+    return p + 27;
+}
+
 // The bracketed time, cursor on the '['; returns the position after it.
 const char* parse_time(const line_span& line, const char* p, log_entry& entry) {
+    if (const char* after = parse_nginx_time(line, p + 1, entry)) return after;
     const char* after_seconds = parse_usual_time(line, p + 1, entry.time);
     p = after_seconds != nullptr ? after_seconds : parse_any_time(p + 1, entry.time);
     entry.utc_offset_minutes = read_utc_offset(p);
@@ -286,9 +466,17 @@ const char* parse_time(const line_span& line, const char* p, log_entry& entry) {
 
 // Whether the request text at p begins with a method: one to LONGEST_METHOD
 // letters that end the token (a blank or the end of the line follows).
-std::size_t method_length(const char* p) {
+std::size_t method_length(const line_span& line, const char* p) {
     std::size_t length = 0;
-    while (length <= LONGEST_METHOD && is_letter(p[length])) ++length;
+    if (line.end - p >= static_cast<std::ptrdiff_t>(BLOCK_BYTES - 1)) {
+        // Upper and lower case letters alike fall into 'a' to 'z' with bit 5 set.
+        const byte_block folded = load_block(p) | static_cast<unsigned char>(0x20);
+        const byte_block letter_values = folded - static_cast<unsigned char>('a');
+        length = static_cast<std::size_t>(std::countr_one(bits_of(letter_values <= 25)));
+        if (length > LONGEST_METHOD) return 0;
+    } else {
+        while (length <= LONGEST_METHOD && is_letter(p[length])) ++length;
+    }
     bool token_ends = p[length] == ' ' || p[length] == '\0';
     return length >= 1 && length <= LONGEST_METHOD && token_ends ? length : 0;
 }
@@ -296,18 +484,21 @@ std::size_t method_length(const char* p) {
 // The quoted request, cursor after its opening quote; returns the position
 // after its closing quote.
 const char* parse_request(const line_span& line, const char* p, log_entry& entry) {
-    std::size_t length = method_length(p);
-    if (length > 0) {
-        for (std::size_t k = 0; k < length; ++k) entry.method[k] = p[k];
-        entry.method[length] = '\0';
-        p = skip_spaces(p + length);
-        // The target ends at a blank, a quote or the end, or when its field is full.
-        p = copy_until<' ', '"'>(line, entry.url_path, sizeof entry.url_path, p);
-    } else {
-        copy_bounded(entry.method, sizeof entry.method, ATYPICAL_METHOD);
-        p = copy_until<'"'>(line, entry.url_path, sizeof entry.url_path, p);
+    std::size_t length = method_length(line, p);
+    if (length == 0) {
+        std::memcpy(entry.method, ATYPICAL_METHOD, sizeof ATYPICAL_METHOD);
+        return pass_if(copy_field<2, '"'>(line, entry.url_path, sizeof entry.url_path, p), '"');
     }
-    return pass_if(find_stop<'"'>(line, p), '"');
+    if (line.end - p >= static_cast<std::ptrdiff_t>(sizeof entry.method - 1)) {
+        std::memcpy(entry.method, p, sizeof entry.method);
+    } else {
+        for (std::size_t k = 0; k < length; ++k) entry.method[k] = p[k];
+    }
+    entry.method[length] = '\0';
+    p = skip_gap(p + length);
+    // The target ends at a blank, a quote or the end; the protocol after it is dropped.
+    p = copy_field<2, ' ', '"'>(line, entry.url_path, sizeof entry.url_path, p);
+    return pass_if(find_near_stop<1, '"'>(line, p), '"');
 }
 
 // The rest of the line from the cursor on, which should stand on the time's
@@ -315,18 +506,22 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
 line_fault parse_from_time(const line_span& text, const char* p, const char* source_path,
                            log_entry& entry) {
     if (*p != '[') return line_fault::timestamp;
-    p = skip_spaces(parse_time(text, p, entry));
+    p = skip_gap(parse_time(text, p, entry));
 
     if (*p != '"') return line_fault::method;
-    p = skip_spaces(parse_request(text, p + 1, entry));
-    p = skip_spaces(read_short_number(text, p, entry.status_code));
-    p = skip_spaces(read_short_number(text, p, entry.bytes_sent));
+    p = skip_gap(parse_request(text, p + 1, entry));
+    if (const char* referrer = read_usual_numbers(text, p, entry)) {
+        p = referrer;
+    } else {
+        p = skip_spaces(read_short_number(text, p, entry.status_code));
+        p = skip_spaces(read_short_number(text, p, entry.bytes_sent));
+    }
 
     if (*p != '"') return line_fault::referrer;
-    p = skip_spaces(pass_if(find_stop<'"'>(text, p + 1), '"'));
+    p = skip_gap(pass_if(find_near_stop<2, '"'>(text, p + 1), '"'));
 
     if (*p != '"') return line_fault::user_agent;
-    copy_until<'"'>(text, entry.user_agent, sizeof entry.user_agent, p + 1);
+    copy_field<2, '"'>(text, entry.user_agent, sizeof entry.user_agent, p + 1);
 
     get_current_timestamp(entry.parsing_timestamp, sizeof entry.parsing_timestamp);
     copy_bounded(entry.source_file, sizeof entry.source_file, source_path);
@@ -360,17 +555,19 @@ int month_name_to_number(const char* name) {
     return 1;
 }
 
-line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,
-                          log_entry& entry) {
+namespace {
+
+// The whole walk; the loader's call gets a copy of its own, one call less per line.
+[[gnu::always_inline]] inline line_fault parse_line(const char* line, std::size_t length,
+                                                    const char* source_path, log_entry& entry) {
     const line_span text{line, line + length};
-    const char* p = skip_spaces(line);
-    const char* address_end = find_stop<' '>(text, p);
-    copy_span(entry.ip_address, p, fit(p, address_end, sizeof entry.ip_address));
+    const char* p = skip_gap(line);
+    const char* address_end = copy_field<1, ' '>(text, entry.ip_address, sizeof entry.ip_address, p);
     const char* user = nullptr;
     if (text.end - address_end >= 4 && std::memcmp(address_end, " - - ", 5) == 0) {
         // The usual placeholder and remote user, "-" each, passed at once.
         user = address_end + 3;
-        p = skip_spaces(address_end + 5);
+        p = skip_gap(address_end + 5);
     } else {
         p = skip_spaces(address_end);
         p = skip_spaces(pass_token(p));  // placeholder token
@@ -390,6 +587,13 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
     return fault;
 }
 
+}  // namespace
+
+line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,
+                          log_entry& entry) {
+    return parse_line(line, length, source_path, entry);
+}
+
 line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry) {
     return parse_log_line(line, std::strlen(line), source_path, entry);
 }
@@ -407,7 +611,7 @@ const char* line_fault_message(line_fault fault) {
 
 int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
                           const char* source_path) {
-    line_fault fault = parse_log_line(line, length, source_path, all_entries[index]);
+    line_fault fault = parse_line(line, length, source_path, all_entries[index]);
     if (fault != line_fault::none) {
         clear_progress_line();
         std::puts(line_fault_message(fault));

@@ -53,7 +53,10 @@ void expect_fields(const log_entry& entry, const parsed& want) {
 
 TEST(parse_log_line, accepted_lines) {
     const std::string url2000 = "/" + std::string(1999, 'a');
+    const std::string url1023 = "/" + std::string(1022, 'b');
+    const std::string agent255(255, 'u');
     const std::string ip60(60, '1');
+    const std::string head = "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" ";
     const parser_case cases[] = {
         {"the ordinary combined line",
          "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET /index.html HTTP/1.1\" 200 2326 \"-\" "
@@ -114,6 +117,23 @@ TEST(parse_log_line, accepted_lines) {
         {"a line without its final line end",
          "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"",
          {"h", "GET", "/a", 200, 5, OCT10, 120, "ua"}},
+        {"a target of 1023 characters fills its field exactly",
+         with_request("GET " + url1023 + " HTTP/1.1"), request_fields("GET", url1023)},
+        {"a target of 1024 characters loses its last",
+         with_request("GET " + url1023 + "c HTTP/1.1"), request_fields("GET", url1023)},
+        {"a user agent of 255 characters fills its field exactly",
+         head + "200 5 \"-\" \"" + agent255 + "\"\n", {"h", "GET", "/a", 200, 5, OCT10, 120, agent255}},
+        {"a user agent of 256 characters loses its last",
+         head + "200 5 \"-\" \"" + agent255 + "v\"\n", {"h", "GET", "/a", 200, 5, OCT10, 120, agent255}},
+        {"eight digits of body bytes", head + "200 12345678 \"-\" \"ua\"\n",
+         {"h", "GET", "/a", 200, 12345678, OCT10, 120, "ua"}},
+        {"nine digits of body bytes", head + "200 123456789 \"-\" \"ua\"\n",
+         {"h", "GET", "/a", 200, 123456789, OCT10, 120, "ua"}},
+        {"a two-digit status and two blanks before the body bytes", head + "99  7 \"-\" \"ua\"\n",
+         {"h", "GET", "/a", 99, 7, OCT10, 120, "ua"}},
+        {"a tab before the offset",
+         "h - - [10/Oct/2023:13:55:36\t-0130] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
+         {"h", "GET", "/a", 200, 5, OCT10, -90, "ua"}},
     };
     for (const parser_case& row : cases) {
         SCOPED_TRACE(row.why);
