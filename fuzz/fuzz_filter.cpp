@@ -56,39 +56,24 @@ void fill_pattern(FuzzedDataProvider& in, char (&pattern)[N]) {
     std::memcpy(pattern, text.c_str(), text.size() + 1);
 }
 
+// Appends a filter of a text category whose value the input chooses.
+template <class Filter, std::size_t N>
+void append_text_filter(FuzzedDataProvider& in, int32_t exclude, char (Filter::*text)[N]) {
+    Filter f{};
+    fill_pattern(in, f.*text);
+    f.is_exclude = exclude;
+    append_filter(f);
+}
+
 void change_filters(FuzzedDataProvider& in) {
     int32_t exclude = in.ConsumeBool() ? 1 : 0;
     switch (in.ConsumeIntegralInRange(0, 8)) {
         case 0: append_filter(status_filter{in.ConsumeIntegralInRange<int32_t>(-2, 3), exclude}); break;
-        case 1: {
-            method_filter f{};
-            fill_pattern(in, f.pattern);
-            f.is_exclude = exclude;
-            append_filter(f);
-            break;
-        }
-        case 2: {
-            ip_filter f{};
-            fill_pattern(in, f.ip_address);
-            f.is_exclude = exclude;
-            append_filter(f);
-            break;
-        }
+        case 1: append_text_filter(in, exclude, &method_filter::pattern); break;
+        case 2: append_text_filter(in, exclude, &ip_filter::ip_address); break;
         case 3: append_filter(time_filter{small_time(in), small_time(in), exclude}); break;
-        case 4: {
-            user_agent_filter f{};
-            fill_pattern(in, f.pattern);
-            f.is_exclude = exclude;
-            append_filter(f);
-            break;
-        }
-        case 5: {
-            url_filter f{};
-            fill_pattern(in, f.pattern);
-            f.is_exclude = exclude;
-            append_filter(f);
-            break;
-        }
+        case 4: append_text_filter(in, exclude, &user_agent_filter::pattern); break;
+        case 5: append_text_filter(in, exclude, &url_filter::pattern); break;
         case 6: {
             auto category = static_cast<filter_category>(in.ConsumeIntegralInRange(0, 5));
             int32_t count = filter_count(category);

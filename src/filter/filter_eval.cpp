@@ -31,13 +31,6 @@ constexpr unsigned char fold(unsigned char c) {
     return is_upper(c) ? static_cast<unsigned char>(c | CASE_BIT) : c;
 }
 
-// Eight bytes at `p` as one word, for comparing the head of an address.
-uint64_t load_word(const unsigned char* p) {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
 // The bits of the first `count` positions of a block.
 uint32_t first_positions(std::size_t count) {
     return count >= BLOCK_BYTES ? 0xFFFF : (uint32_t{1} << count) - 1;
@@ -130,27 +123,29 @@ bool matches_at(const unsigned char* at, std::size_t room, const folded_pattern&
     if (p.length == 0) return true;
     if (p.length > text.length) return false;
     const std::size_t starts = text.length - p.length + 1;  // positions a match may begin at
+    // Whether a match begins at one of the candidate positions of the block at i.
+    auto matches_among = [&text, &p, starts](std::size_t i, uint32_t candidates) {
+        if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+            if (matches_at(text.bytes + at, text.readable - at, p)) return true;
+        }
+        return false;
+    };
     std::size_t i = 0;
     // Candidates agree with the first two bytes of a longer pattern, which
     // leaves few to compare in full.
     if (p.length >= 2) {
         for (; i < starts && i + BLOCK_BYTES + 1 <= text.readable; i += BLOCK_BYTES) {
-            uint32_t candidates =
+            const uint32_t candidates =
                 bits_of((load_block(text.bytes + i) | p.first_bits) == p.first) &
                 bits_of((load_block(text.bytes + i + 1) | p.second_bits) == p.second);
-            if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
-            for (; candidates != 0; candidates &= candidates - 1) {
-                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
-                if (matches_at(text.bytes + at, text.readable - at, p)) return true;
-            }
+            if (matches_among(i, candidates)) return true;
         }
     }
     for (; i < starts && i + BLOCK_BYTES <= text.readable; i += BLOCK_BYTES) {
-        uint32_t candidates = bits_of((load_block(text.bytes + i) | p.first_bits) == p.first);
-        if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
-        for (; candidates != 0; candidates &= candidates - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
-            if (matches_at(text.bytes + at, text.readable - at, p)) return true;
+        if (matches_among(i, bits_of((load_block(text.bytes + i) | p.first_bits) == p.first))) {
+            return true;
         }
     }
     // The last positions, where a whole block would overrun the text.
@@ -258,7 +253,7 @@ void prepare_ip_rule(const ip_filter& filter, ip_rule& rule) {
     unsigned char mask[sizeof(uint64_t)] = {};
     std::memset(mask, 0xFF, std::min(rule.compared, sizeof mask));
     std::memcpy(&rule.head_mask, mask, sizeof mask);
-    rule.head = load_word(reinterpret_cast<const unsigned char*>(rule.ip_address)) & rule.head_mask;
+    rule.head = load_word(rule.ip_address) & rule.head_mask;
 }
 
 void prepare_rules() {

@@ -11,6 +11,7 @@
 
 // Sixteen bytes compared at once: the searches of the line parser and of the
 // filter evaluation look at a block of text per step instead of a byte.
+// Eight-byte words serve the number reading, address comparison and hashing.
 typedef unsigned char byte_block __attribute__((vector_size(16)));
 inline constexpr std::size_t BLOCK_BYTES = sizeof(byte_block);
 
@@ -21,6 +22,16 @@ inline byte_block load_block(const Byte* p) {
     byte_block b;
     std::memcpy(&b, p, BLOCK_BYTES);
     return b;
+}
+
+// The eight bytes at `p` as one word, first byte lowest on this machine's
+// order; `p` need not be aligned.
+template <class Byte>
+inline uint64_t load_word(const Byte* p) {
+    static_assert(sizeof(Byte) == 1);
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
 }
 
 // Bit k set when byte k of a comparison result is set.

@@ -142,8 +142,7 @@ uint32_t digits_value(uint64_t word, unsigned digits) {
 const char* read_short_number(const line_span& line, const char* p, int32_t& field) {
     if constexpr (std::endian::native == std::endian::little) {
         if (line.end - p >= 7) {
-            uint64_t word;
-            std::memcpy(&word, p, sizeof word);
+            const uint64_t word = load_word(p);
             constexpr uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0u;
             // A byte is a digit when its high nibble is 3, before and after adding 6. A
             // carry out of a byte comes only from a byte that is no digit, so it can
@@ -185,9 +184,7 @@ const char* read_usual_numbers(const line_span& line, const char* p, log_entry& 
     const char* after = p + 4 + length;
     if (length > 8 || after[0] != ' ' || after[1] != '"') return nullptr;
     entry.status_code = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
-    uint64_t word;
-    std::memcpy(&word, p + 4, sizeof word);
-    entry.bytes_sent = static_cast<int32_t>(digits_value(word, length));
+    entry.bytes_sent = static_cast<int32_t>(digits_value(load_word(p + 4), length));
     return after + 1;
 }
 
@@ -241,6 +238,10 @@ template <std::size_t Step, char... Stops>
     constexpr std::size_t STEP_BYTES = Step * BLOCK_BYTES;
     const auto readable = static_cast<std::size_t>(line.end - src) + 1;
     const std::size_t whole = std::min(size, readable) & ~(BLOCK_BYTES - 1);
+    auto end_field = [dest, src](std::size_t length) {
+        dest[length] = '\0';
+        return src + length;
+    };
     std::size_t k = 0;
     // Whole steps, then a single block, while they fit both the line and the
     // field; so a stop found there lies within the field.
@@ -251,19 +252,13 @@ template <std::size_t Step, char... Stops>
             std::memcpy(dest + k + b, &block, BLOCK_BYTES);
             bits |= stops_in<Stops...>(block) << b;
         }
-        if (bits != 0) {
-            const std::size_t length = k + static_cast<std::size_t>(std::countr_zero(bits));
-            dest[length] = '\0';
-            return src + length;
-        }
+        if (bits != 0) return end_field(k + static_cast<std::size_t>(std::countr_zero(bits)));
     }
     if (k < whole) {
         const byte_block block = load_block(src + k);
         std::memcpy(dest + k, &block, BLOCK_BYTES);
         if (uint32_t bits = stops_in<Stops...>(block); bits != 0) {
-            const std::size_t length = k + static_cast<std::size_t>(std::countr_zero(bits));
-            dest[length] = '\0';
-            return src + length;
+            return end_field(k + static_cast<std::size_t>(std::countr_zero(bits)));
         }
         k += BLOCK_BYTES;
     }
@@ -274,10 +269,8 @@ template <std::size_t Step, char... Stops>
         const auto offset = static_cast<std::size_t>(last - src);
         const byte_block b = load_block(last);
         std::memcpy(dest + offset, &b, BLOCK_BYTES);
-        const std::size_t length =
-            offset + static_cast<std::size_t>(std::countr_zero(stops_in<Stops...>(b)));
-        dest[length] = '\0';
-        return src + length;
+        const auto first_stop = static_cast<std::size_t>(std::countr_zero(stops_in<Stops...>(b)));
+        return end_field(offset + first_stop);
     }
     const char* stop = find_stop<Stops...>(line, src + k);
     const auto length = std::min(static_cast<std::size_t>(stop - src), size - 1);
@@ -326,44 +319,6 @@ int32_t read_utc_offset(const char* p) {
 }
 
 int32_t two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
-
-// The time with every part of "DD/Mon/YYYY:HH:MM:SS" in its place, whatever
-// the month's bytes and the text after the seconds (p after the '['); reads it
-// as the general walk would and returns the position after the seconds, or
-// null when the text is shaped otherwise.
-// The shape is tested on two blocks, bytes 0 to 15 and 5 to 20, which lie
-// within the line when `line.end` is at least 20 bytes on.
-const char* parse_usual_time(const line_span& line, const char* p, log_time& time) {
-    if (line.end - p < 20) return nullptr;
-    // Bytes 0 to 15: "DD/Mon/YYYY:HH:M"; bytes 5 to 20: "on/YYYY:HH:MM:SS" and no
-    // digit after the seconds.
-    constexpr uint32_t FIRST_DIGITS = 0b1011011110000011;   // 0 1 7 8 9 10 12 13 15
-    constexpr uint32_t SECOND_DIGITS = 0b0110110000000000;  // 15 16 18 19, as 10 11 13 14
-    constexpr uint32_t MONTH = 0b111000;                    // 3 4 5
-    constexpr uint32_t FIRST_SLASHES = 1u << 2 | 1u << 6;
-    constexpr uint32_t FIRST_COLONS = 1u << 11 | 1u << 14;
-    constexpr uint32_t SECOND_COLON = 1u << 12;  // 17
-    constexpr unsigned char SLASH = '/';
-    constexpr unsigned char COLON = ':';
-    const byte_block first = load_block(p);
-    const byte_block second = load_block(p + 5);
-    const uint32_t slashes = bits_of(first == SLASH);
-    const uint32_t zeros = bits_of(first == 0);
-    const bool fits = (digits_in(first) & FIRST_DIGITS) == FIRST_DIGITS &&
-                      (digits_in(second) & (SECOND_DIGITS | 1u << 15)) == SECOND_DIGITS &&
-                      (slashes & FIRST_SLASHES) == FIRST_SLASHES &&
-                      (bits_of(first == COLON) & FIRST_COLONS) == FIRST_COLONS &&
-                      (bits_of(second == COLON) & SECOND_COLON) != 0 &&
-                      ((slashes | zeros) & MONTH) == 0;
-    if (!fits) return nullptr;
-    time.day = two_digits(p);
-    time.month = month_name_to_number(p + 3);
-    time.year = two_digits(p + 7) * 100 + two_digits(p + 9);
-    time.hour = two_digits(p + 12);
-    time.minute = two_digits(p + 15);
-    time.second = two_digits(p + 18);
-    return p + 20;
-}
 
 // Any other time text, field by field (p after the '[').
 const char* parse_any_time(const char* p, log_time& time) {
@@ -458,8 +413,7 @@ const char* parse_nginx_time(const line_span& line, const char* p, log_entry& en
 // The bracketed time, cursor on the '['; returns the position after it.
 const char* parse_time(const line_span& line, const char* p, log_entry& entry) {
     if (const char* after = parse_nginx_time(line, p + 1, entry)) return after;
-    const char* after_seconds = parse_usual_time(line, p + 1, entry.time);
-    p = after_seconds != nullptr ? after_seconds : parse_any_time(p + 1, entry.time);
+    p = parse_any_time(p + 1, entry.time);
     entry.utc_offset_minutes = read_utc_offset(p);
     return pass_if(find_stop<']'>(line, p), ']');
 }

@@ -3,18 +3,14 @@
 #include <bit>
 #include <cstring>
 
+#include "ingest/byte_block.h"
+
 namespace {
 
 constexpr std::size_t INITIAL_SLOTS = 1024;  // a power of two
 constexpr std::size_t WORD = sizeof(uint64_t);
 constexpr uint64_t LOW_BITS = 0x0101010101010101ULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
-
-uint64_t load_word(const char* at) {
-    uint64_t word;
-    std::memcpy(&word, at, WORD);
-    return word;
-}
 
 uint64_t hash_step(uint64_t h, uint64_t word) {
     return (h ^ word) * 0x9e3779b97f4a7c15ULL;
