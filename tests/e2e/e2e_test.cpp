@@ -46,10 +46,10 @@ constexpr bool ADDRESS_SANITIZER = false;
 
 // The entries a case directory may hold; anything else is a typo.
 const std::set<std::string> CASE_ENTRIES = {
-    "why",      "args",        "stdin",        "status",
-    "stdout",   "stdout.head", "stdout.lines", "stdout.unordered",
-    "fixtures", "setup",       "limit_as",     "files",
-    "absent"};
+    "why",    "args",        "stdin",        "status",
+    "stdout", "stdout.head", "stdout.lines", "stdout.unordered",
+    "uses",   "fixtures",    "setup",        "limit_as",
+    "files",  "absent"};
 
 struct e2e_case {
     std::string name;  // test name: the directory name in [A-Za-z0-9_]
@@ -119,6 +119,7 @@ struct case_plan {
     int status = 0;
     std::optional<std::string> stdout_exact, stdout_head, stdout_lines, stdout_unordered;
     std::optional<unsigned long long> limit_as;
+    std::vector<fs::path> shared_fixtures;  // copied before the case's own fixtures
     bool has_setup = false;
     std::vector<std::string> absent;
 };
@@ -160,6 +161,12 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
     if (plan.stdout_exact.has_value() == partial)
         return "a case needs either 'stdout' or some of 'stdout.head', 'stdout.lines', "
                "'stdout.unordered'";
+    for (const std::string& name : split_lines(optional_file(c.dir, "uses").value_or(""))) {
+        const fs::path shared = fs::path(VELDRASK_E2E_DIR) / "shared" / name;
+        if (name.empty() || name.find('/') != std::string::npos || !fs::is_directory(shared))
+            return "uses names no shared fixture '" + name + "' (a directory under shared/)";
+        plan.shared_fixtures.push_back(shared);
+    }
     plan.has_setup = fs::exists(c.dir / "setup");
     plan.absent = split_lines(optional_file(c.dir, "absent").value_or(""));
     return "";
@@ -330,9 +337,13 @@ std::string normalise_timestamps(const std::string& text) {
     return out;
 }
 
-void copy_fixtures(const fs::path& from, const fs::path& to) {
+// Copies the tree under `from` into `to`; returns "" or why it failed (a name
+// that is already there, such as one given by a shared fixture, is a failure).
+std::string copy_fixtures(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
     if (fs::exists(from))
-        fs::copy(from, to, fs::copy_options::recursive);  // symbolic links are followed
+        fs::copy(from, to, fs::copy_options::recursive, ec);  // symbolic links are followed
+    return ec ? "cannot copy " + from.string() + ": " + ec.message() : "";
 }
 
 std::vector<std::string> environment(const scratch_dir& scratch, const e2e_case& c, bool wrapped) {
@@ -423,7 +434,9 @@ TEST_P(e2e, run) {
             << "an address-space limit cannot be applied under AddressSanitizer or a wrapper";
     ASSERT_TRUE(scratch_.ok()) << "cannot create a temporary directory";
     if (std::getenv("VELDRASK_E2E_KEEP") != nullptr) scratch_.keep();
-    copy_fixtures(c.dir / "fixtures", scratch_.work());
+    for (const fs::path& shared : plan.shared_fixtures)
+        ASSERT_EQ(copy_fixtures(shared, scratch_.work()), "");
+    ASSERT_EQ(copy_fixtures(c.dir / "fixtures", scratch_.work()), "");
 
     const std::vector<std::string> env = environment(scratch_, c, !wrapper.empty());
     if (plan.has_setup) {
@@ -484,13 +497,11 @@ struct csv_row_case {
 };
 
 const std::string HEADER =
-    "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,source_"
-    "file,"
-    "parsing_timestamp,message\n";
+    "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
+    "source_file,parsing_timestamp,message\n";
 const std::string ROW_TAIL =
-    ",\"Time Logged\",\"192.0.2.10\",\"GET\",\"/a\",200,5,\"curl/8.0\",\"x.log\",\"2024-01-01 "
-    "00:00:00\","
-    "\"192.0.2.10 GET /a 200\"\n";
+    ",\"Time Logged\",\"192.0.2.10\",\"GET\",\"/a\",200,5,\"curl/8.0\",\"x.log\","
+    "\"2024-01-01 00:00:00\",\"192.0.2.10 GET /a 200\"\n";
 
 TEST(check_timeline_csv, rows) {
     const csv_row_case rows[] = {
