@@ -1,33 +1,50 @@
-# Front door for the usual tasks; CMake does the building.
+# Front door for the usual tasks; CMake does the building. Each task first
+# has the tools it needs checked and, where missing, installed.
 LOG ?= examples/access.log
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 DEBUG := build/debug
 SANITIZE := build/sanitize
+PACKAGE := build/package
+ENSURE_TOOLS := tools/ensure_tools.sh
 
-.PHONY: all build run test sanitize bench fuzz memcheck install clean
+.PHONY: all build run test sanitize package man-lint bench fuzz memcheck install clean
 
 all: build
 
+# The program and its compressed manual page.
 build:
+	@$(ENSURE_TOOLS) build
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVELDRASK_TESTS=OFF
-	cmake --build $(RELEASE) -j $(JOBS) --target veldrask
+	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
 	./$(RELEASE)/veldrask $(LOG)
 
 test:
+	@$(ENSURE_TOOLS) test
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(DEBUG) -j $(JOBS)
 	ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
 
 sanitize:
+	@$(ENSURE_TOOLS) test
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DVELDRASK_SANITIZE=ON
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 
 install: build
 	cmake --install $(RELEASE) --prefix $(or $(PREFIX),/usr/local)
+
+# The Debian package veldrask_<version>_<arch>.deb in build/package.
+package: build
+	@$(ENSURE_TOOLS) package
+	rm -f $(PACKAGE)/veldrask_*.deb
+	cpack --config $(RELEASE)/CPackConfig.cmake -B $(PACKAGE)
+
+man-lint:
+	@$(ENSURE_TOOLS) man-lint
+	mandoc -T lint -W warning doc/veldrask.1
 
 clean:
 	rm -rf build
@@ -57,7 +74,7 @@ MEMCHECK_WRAPPER := valgrind -q --error-exitcode=99 --leak-check=full \
 	--errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
 
 memcheck:
-	command -v valgrind >/dev/null || (apt-get update && apt-get install -y valgrind)
+	@$(ENSURE_TOOLS) memcheck
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(DEBUG) -j $(JOBS) --target veldrask e2e_tests
 	VELDRASK_E2E_WRAPPER="$(MEMCHECK_WRAPPER)" \
@@ -69,7 +86,7 @@ memcheck:
 BENCH := build/bench
 
 bench:
-	[ -f /usr/include/benchmark/benchmark.h ] || (apt-get update && apt-get install -y libbenchmark-dev)
+	@$(ENSURE_TOOLS) bench
 	cmake -S . -B $(BENCH) -DCMAKE_BUILD_TYPE=Release -DVELDRASK_BENCH=ON -DVELDRASK_TESTS=OFF
 	cmake --build $(BENCH) -j $(JOBS)
 	bench/run_bench.sh $(BENCH)

@@ -6,6 +6,7 @@
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "main/main_menu.h"
+#include "veldrask_version.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ constexpr char MSG_NOTHING_LOADED[] =
 void print_usage(const char* program) {
     std::printf("Verwendung: %s <nginx-log-datei-oder-verzeichnis>\n", program);
     std::puts("Unterstützte Formate: .log Dateien, sowie für rotierte Logs: .log.1 etc.");
+    std::puts("Optionen:");
+    std::puts("  -h, --help       diese Hilfe anzeigen");
+    std::puts("  -V, --version    Versionsnummer anzeigen");
     std::puts("Beispiele:");
     std::printf("  %s /var/log/nginx/access.log     (einzelne .log Datei)\n", program);
     std::printf("  %s /var/log/nginx/               (Verzeichnis mit .log Dateien)\n", program);
@@ -23,8 +27,10 @@ void print_usage(const char* program) {
     std::printf("  2. Dann ausführen: %s /var/log/nginx/\n", program);
 }
 
-bool asks_for_help(const char* argument) {
-    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
+// Whether the argument is the option in its long or its short form; any
+// other text, "./--help" included, is a path.
+bool is_option(const char* argument, const char* long_form, const char* short_form) {
+    return std::strcmp(argument, long_form) == 0 || std::strcmp(argument, short_form) == 0;
 }
 
 }  // namespace
@@ -35,8 +41,12 @@ int run_program(int argc, char** argv) {
         print_usage(program);
         return 1;
     }
-    if (asks_for_help(argv[1])) {
+    if (is_option(argv[1], "--help", "-h")) {
         print_usage(program);
+        return 0;
+    }
+    if (is_option(argv[1], "--version", "-V")) {
+        std::printf("veldrask %s\n", VELDRASK_VERSION);
         return 0;
     }
 
