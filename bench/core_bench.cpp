@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console_input.h"
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
-#include "main/console_input.h"
 #include "reports/csv_export.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"

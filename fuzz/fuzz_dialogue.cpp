@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console_input.h"
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
-#include "main/console_input.h"
 #include "main/main_menu.h"
 #include "reference_filter.h"
 

@@ -1,8 +1,6 @@
+// The main loop of the program.
 #ifndef VELDRASK_MAIN_MAIN_MENU_H
 #define VELDRASK_MAIN_MAIN_MENU_H
-
-// Writes the main menu and its prompt.
-void show_main_menu();
 
 // Runs the main menu until the user ends the program or the input ends,
 // then writes "Programmende". Leaves the store for the caller to release.

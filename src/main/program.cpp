@@ -1,3 +1,4 @@
+// The whole run: arguments and usage, banner, loading, main loop, release.
 #include "main/program.h"
 
 #include <cstdio>

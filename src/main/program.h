@@ -1,3 +1,4 @@
+// The whole run of the program, from the arguments to the exit status.
 #ifndef VELDRASK_MAIN_PROGRAM_H
 #define VELDRASK_MAIN_PROGRAM_H
 

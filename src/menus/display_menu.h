@@ -1,3 +1,4 @@
+// The display and export menu.
 #ifndef VELDRASK_MENUS_DISPLAY_MENU_H
 #define VELDRASK_MENUS_DISPLAY_MENU_H
 

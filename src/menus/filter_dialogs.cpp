@@ -1,11 +1,13 @@
+// The filter dialogs that are no menu of their own: deletion, mode, reset
+// and the documentation.
 #include "menus/filter_dialogs.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 
+#include "console/console_input.h"
 #include "filter/filter_set.h"
-#include "main/console_input.h"
+#include "menus/menu_runner.h"
 #include "menus/mode_name.h"
 
 static constexpr char MSG_NOTHING_TO_DELETE[] = "Keine Filter gesetzt zum Löschen.";
@@ -149,12 +151,7 @@ void choose_or_mode() {
     std::puts(MSG_MODE_OR_SET);
 }
 
-struct mode_option {
-    const char* label;
-    void (*action)();
-};
-
-constexpr mode_option MODE_OPTIONS[] = {
+constexpr menu_item MODE_OPTIONS[] = {
     {"1. AND-Modus", choose_and_mode},
     {"2. OR-Modus", choose_or_mode},
     {"3. Detaillierte Beispiele", print_filter_examples},
@@ -190,15 +187,16 @@ void menu_filter_mode() {
     std::puts(MSG_MODE_SCOPE);
     std::puts(MSG_MODE_EXCLUSIONS);
     std::puts(MSG_MODE_PROMPT);
-    for (const mode_option& option : MODE_OPTIONS) std::puts(option.label);
+    write_items(MODE_OPTIONS);
     int32_t choice = read_safe_integer();
-    // -1 stands for no number and is passed over in silence.
-    if (choice == -1) return;
-    if (choice < 1 || choice > static_cast<int32_t>(std::size(MODE_OPTIONS))) {
+    // No number is passed over in silence.
+    if (choice == NO_NUMBER) return;
+    const menu_item* option = item_numbered(MODE_OPTIONS, choice);
+    if (option == nullptr) {
         std::puts(MSG_MODE_INVALID);
         return;
     }
-    MODE_OPTIONS[choice - 1].action();
+    option->action();
 }
 
 void menu_reset_filters() {

@@ -1,3 +1,5 @@
+// The filter dialogs that are no menu of their own: deletion, mode, reset
+// and the documentation.
 #ifndef VELDRASK_MENUS_FILTER_DIALOGS_H
 #define VELDRASK_MENUS_FILTER_DIALOGS_H
 

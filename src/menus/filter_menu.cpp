@@ -1,24 +1,11 @@
+// The filter management menu and the filter-setting menu.
 #include "menus/filter_menu.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-
-#include "main/console_input.h"
 #include "menus/filter_dialogs.h"
 #include "menus/filter_prompts.h"
-#include "menus/status_panel.h"
-
-static constexpr char MSG_CHOICE_PROMPT[] = "Auswahl: ";
-static constexpr char MSG_OUT_OF_RANGE[] = "Ungültige Auswahl! Bitte wählen Sie 1-%d.\n";
+#include "menus/menu_runner.h"
 
 namespace {
-
-// One numbered item; the item without an action leads back.
-struct menu_item {
-    const char* label;
-    void (*action)();
-};
 
 constexpr menu_item MANAGEMENT_ITEMS[] = {
     {"1. Filter setzen", menu_set_filters},
@@ -40,34 +27,15 @@ constexpr menu_item SETTING_ITEMS[] = {
     {"7. Zurück", nullptr},
 };
 
-// Shows the panel and the items until the back item is chosen; a
-// non-number is passed over in silence.
-template <std::size_t N>
-void run_menu(const char* heading, const menu_item (&items)[N]) {
-    constexpr auto item_count = static_cast<int32_t>(N);
-    for (;;) {
-        show_status();
-        std::puts(heading);
-        for (const menu_item& item : items) std::puts(item.label);
-        std::fputs(MSG_CHOICE_PROMPT, stdout);
-        int32_t choice = read_safe_integer();
-        if (choice == -1) continue;
-        if (choice < 1 || choice > item_count) {
-            std::printf(MSG_OUT_OF_RANGE, item_count);
-            continue;
-        }
-        void (*action)() = items[choice - 1].action;
-        if (action == nullptr) return;
-        action();
-    }
-}
+constexpr looping_menu MANAGEMENT_MENU = {"\nFILTER VERWALTEN", nullptr, MANAGEMENT_ITEMS, nullptr};
+constexpr looping_menu SETTING_MENU = {"\nFILTER SETZEN", nullptr, SETTING_ITEMS, nullptr};
 
 }  // namespace
 
 void menu_filter_management() {
-    run_menu("\nFILTER VERWALTEN", MANAGEMENT_ITEMS);
+    run_menu(MANAGEMENT_MENU);
 }
 
 void menu_set_filters() {
-    run_menu("\nFILTER SETZEN", SETTING_ITEMS);
+    run_menu(SETTING_MENU);
 }

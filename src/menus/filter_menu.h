@@ -1,3 +1,4 @@
+// The filter management menu and the filter-setting menu.
 #ifndef VELDRASK_MENUS_FILTER_MENU_H
 #define VELDRASK_MENUS_FILTER_MENU_H
 

@@ -1,15 +1,16 @@
+// The dialogs that add one filter, one table of texts per kind of filter.
 #include "menus/filter_prompts.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 
+#include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "ingest/log_entry.h"
-#include "main/console_input.h"
+#include "menus/menu_runner.h"
 
 static constexpr char MSG_TYPE_QUESTION[] = "Filter-Typ wählen:";
-static constexpr char MSG_CHOICE_PROMPT[] = "Auswahl: ";
 static constexpr char MSG_INVALID_TYPE[] = "FEHLER: Ungültiger Filter-Typ!";
 static constexpr char MSG_TIME_HEADING[] = "\n=== ZEITRAUM FILTER HINZUFÜGEN ===";
 static constexpr char MSG_TIME_START[] = "Startzeit eingeben:";
@@ -64,8 +65,9 @@ struct status_kind {
     static bool read_value(status_filter& filter) {
         std::fputs(prompt, stdout);
         int32_t code = read_safe_integer();
-        // -1 stands for no number; every other code is taken as typed.
-        if (code == -1) {
+        // No number is refused (a typed -1 reads the same); every other code
+        // is taken as typed.
+        if (code == NO_NUMBER) {
             std::puts(failure);
             return false;
         }
@@ -119,7 +121,8 @@ struct url_kind : text_kind<url_kind, url_filter, &url_filter::pattern> {
     static constexpr char confirmation[] = ">URL-Filter hinzugefügt. Total: %d\n";
 };
 
-// One part of a time, in the order asked; -1 is refused at every prompt.
+// One part of a time, in the order asked; no number is refused at every
+// prompt.
 struct time_part {
     const char* prompt;
     int32_t lowest;
@@ -143,7 +146,7 @@ bool read_time(log_time& time) {
     for (const time_part& part : TIME_PARTS) {
         std::fputs(part.prompt, stdout);
         int32_t value = read_safe_integer();
-        if (value == -1 || value < part.lowest || value > part.highest) {
+        if (value == NO_NUMBER || value < part.lowest || value > part.highest) {
             std::puts(part.refusal);
             return false;
         }

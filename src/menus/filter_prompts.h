@@ -1,3 +1,4 @@
+// The dialogs that add one filter of each kind.
 #ifndef VELDRASK_MENUS_FILTER_PROMPTS_H
 #define VELDRASK_MENUS_FILTER_PROMPTS_H
 

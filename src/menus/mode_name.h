@@ -1,3 +1,4 @@
+// The word for the combination mode of the inclusion filters.
 #ifndef VELDRASK_MENUS_MODE_NAME_H
 #define VELDRASK_MENUS_MODE_NAME_H
 

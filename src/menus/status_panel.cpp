@@ -1,3 +1,5 @@
+// The status panel: preview, store status, active filters as expressions,
+// the number of passing records.
 #include "menus/status_panel.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The status panel written before every menu.
 #ifndef VELDRASK_MENUS_STATUS_PANEL_H
 #define VELDRASK_MENUS_STATUS_PANEL_H
 

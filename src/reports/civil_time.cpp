@@ -1,6 +1,11 @@
+// Calendar arithmetic over the proleptic Gregorian calendar, the conversion
+// to UTC and the ISO 8601 text built on it.
 #include "reports/civil_time.h"
 
+#include <cstring>
 #include <limits>
+
+#include "reports/decimal_text.h"
 
 namespace {
 
@@ -75,4 +80,31 @@ bool civil_from_seconds(int64_t seconds, log_time& time) {
     time.minute = static_cast<int32_t>(clock / 60 % 60);
     time.second = static_cast<int32_t>(clock % 60);
     return true;
+}
+
+log_time to_utc(log_time local, int32_t utc_offset_minutes) {
+    if (utc_offset_minutes == 0) return local;
+    int64_t instant = seconds_from_civil(local) - int64_t{utc_offset_minutes} * 60;
+    log_time utc;
+    // A UTC year beyond 32 bits cannot be written: keep the clock time.
+    if (!civil_from_seconds(instant, utc)) return local;
+    return utc;
+}
+
+iso8601_text format_iso8601_time(const log_time& time) {
+    iso8601_text text;
+    char* out = put_decimal(text.bytes, time.year, 4);
+    *out++ = '-';
+    out = put_decimal(out, time.month, 2);
+    *out++ = '-';
+    out = put_decimal(out, time.day, 2);
+    *out++ = 'T';
+    out = put_decimal(out, time.hour, 2);
+    *out++ = ':';
+    out = put_decimal(out, time.minute, 2);
+    *out++ = ':';
+    out = put_decimal(out, time.second, 2);
+    std::memcpy(out, "+00:00", 6);
+    text.length = static_cast<std::size_t>(out + 6 - text.bytes);
+    return text;
 }

@@ -1,9 +1,14 @@
+// The time code of the export: calendar arithmetic, the conversion of a
+// logged clock time to UTC, and the ISO 8601 text of a time.
 #ifndef VELDRASK_REPORTS_CIVIL_TIME_H
 #define VELDRASK_REPORTS_CIVIL_TIME_H
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ingest/log_entry.h"
+#include "reports/decimal_text.h"
 
 // Seconds from 1970-01-01 00:00:00 to a clock time of the proleptic
 // Gregorian calendar. Fields outside their ranges carry into the next
@@ -16,5 +21,22 @@ int64_t seconds_from_civil(const log_time& time);
 // range. Returns false, leaving `time` untouched, when the year does not fit
 // 32 bits. Exact for |seconds| below 2^60.
 bool civil_from_seconds(int64_t seconds, log_time& time);
+
+// The UTC instant of a clock time written with `utc_offset_minutes`: the
+// time minus the offset, with calendar arithmetic. Offset 0 returns `local`
+// unchanged, and so does a UTC year beyond 32 bits.
+log_time to_utc(log_time local, int32_t utc_offset_minutes);
+
+// The text "%04d-%02d-%02dT%02d:%02d:%02d+00:00" writes of a time's fields:
+// six numbers, five separators and "+00:00".
+struct iso8601_text {
+    char bytes[6 * INT32_TEXT_MAX + 5 + 6];
+    std::size_t length;
+    std::string_view view() const { return {bytes, length}; }
+};
+
+// The ISO 8601 text of `time` with any field values, byte for byte as that
+// format writes them; never cut and never terminated.
+iso8601_text format_iso8601_time(const log_time& time);
 
 #endif

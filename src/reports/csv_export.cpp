@@ -1,3 +1,5 @@
+// The export dialog: the file name asked, the timeline CSV file written in
+// large blocks, the outcome reported.
 #include "reports/csv_export.h"
 
 #include <cstddef>
@@ -5,9 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/console_input.h"
 #include "filter/passing_entries.h"
-#include "main/console_input.h"
-#include "reports/civil_time.h"
 #include "reports/csv_row.h"
 
 namespace {
@@ -20,50 +21,13 @@ constexpr char MSG_EXPORTED[] =
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";
-constexpr char ISO8601_FORMAT[] = "%04d-%02d-%02dT%02d:%02d:%02d+00:00";
 constexpr char FILE_SUFFIX[] = ".csv";
 
 constexpr std::size_t NAME_TOKEN_SIZE = 91;  // a token of at most 90 bytes
-constexpr std::size_t ORDINARY_TIME_SIZE = 26;  // "YYYY-MM-DDTHH:MM:SS+00:00" and terminator
 constexpr std::size_t FILE_NAME_SIZE = NAME_TOKEN_SIZE + sizeof FILE_SUFFIX - 1;
 // Exports run to gigabytes; large blocks save most system calls.
 constexpr std::size_t WRITE_BLOCK_SIZE = std::size_t{1} << 20;
 static_assert(WRITE_BLOCK_SIZE > CSV_ROW_CAPACITY + sizeof CSV_HEADER);
-
-// Writes `digits` decimal digits of `value` (0 <= value < 10^digits).
-char* put_digits(char* out, int value, int digits) {
-    for (int at = digits - 1; at >= 0; --at) {
-        out[at] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return out + digits;
-}
-
-bool in_range(int32_t value, int32_t high) {
-    return value >= 0 && value <= high;
-}
-
-// The time text of an ordinary time, written without the formatter; any
-// other time returns false and goes through snprintf.
-bool format_ordinary_time(char (&text)[ORDINARY_TIME_SIZE], const log_time& t) {
-    if (!in_range(t.year, 9999) || !in_range(t.month, 99) || !in_range(t.day, 99) ||
-        !in_range(t.hour, 99) || !in_range(t.minute, 99) || !in_range(t.second, 99)) {
-        return false;
-    }
-    char* out = put_digits(text, t.year, 4);
-    *out++ = '-';
-    out = put_digits(out, t.month, 2);
-    *out++ = '-';
-    out = put_digits(out, t.day, 2);
-    *out++ = 'T';
-    out = put_digits(out, t.hour, 2);
-    *out++ = ':';
-    out = put_digits(out, t.minute, 2);
-    *out++ = ':';
-    out = put_digits(out, t.second, 2);
-    std::memcpy(out, "+00:00", 7);
-    return true;
-}
 
 // A row reads nine separate cache lines of its record, so those of a passing
 // record a little ahead are fetched meanwhile.
@@ -111,38 +75,12 @@ bool write_csv(std::FILE* file, int32_t& rows) {
 // Reads the name token (the rest of its line dropped) and appends the
 // suffix, also to a name that already ends in it.
 void read_file_name(char (&name)[FILE_NAME_SIZE]) {
-    char token[NAME_TOKEN_SIZE];
-    read_token(token, sizeof token);
+    read_token(name, NAME_TOKEN_SIZE);
     clear_input_buffer();
-    std::size_t length = std::strlen(token);
-    std::memcpy(name, token, length);
-    std::memcpy(name + length, FILE_SUFFIX, sizeof FILE_SUFFIX);
+    std::memcpy(name + std::strlen(name), FILE_SUFFIX, sizeof FILE_SUFFIX);
 }
 
 }  // namespace
-
-log_time to_utc(log_time local, int32_t utc_offset_minutes) {
-    if (utc_offset_minutes == 0) return local;
-    int64_t instant = seconds_from_civil(local) - int64_t{utc_offset_minutes} * 60;
-    log_time utc;
-    // A UTC year beyond 32 bits cannot be written: keep the clock time.
-    if (!civil_from_seconds(instant, utc)) return local;
-    return utc;
-}
-
-void format_iso8601_time(char* dest, int32_t size, log_time time) {
-    if (size <= 0) return;
-    char text[ORDINARY_TIME_SIZE];
-    if (!format_ordinary_time(text, time)) {
-        std::snprintf(dest, static_cast<std::size_t>(size), ISO8601_FORMAT, time.year, time.month,
-                      time.day, time.hour, time.minute, time.second);
-        return;
-    }
-    std::size_t length = sizeof text - 1;
-    if (length > static_cast<std::size_t>(size) - 1) length = static_cast<std::size_t>(size) - 1;
-    std::memcpy(dest, text, length);
-    dest[length] = '\0';
-}
 
 void export_filtered_entries() {
     std::fputs(MSG_PROMPT, stdout);

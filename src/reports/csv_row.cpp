@@ -1,9 +1,12 @@
+// The rows of the timeline CSV, put together byte by byte.
 #include "reports/csv_row.h"
 
 #include <bit>
 #include <cstring>
 
-#include "reports/csv_export.h"
+#include "ingest/text_field.h"
+#include "reports/civil_time.h"
+#include "reports/decimal_text.h"
 
 namespace {
 
@@ -57,21 +60,6 @@ char* put_again(char* out, const char* begin, const char* end) {
     return out + length;
 }
 
-// A signed decimal, as "%d" writes it.
-char* put_number(char* out, int32_t value) {
-    char digits[10];
-    int count = 0;
-    auto magnitude = static_cast<uint32_t>(value);
-    if (value < 0) magnitude = 0u - magnitude;
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *out++ = '-';
-    while (count > 0) *out++ = digits[--count];
-    return out;
-}
-
 bool same_minute(const log_time& a, const log_time& b) {
     return a.minute == b.minute && a.hour == b.hour && a.day == b.day && a.month == b.month &&
            a.year == b.year;
@@ -81,9 +69,11 @@ bool same_minute(const log_time& a, const log_time& b) {
 constexpr std::size_t ORDINARY_TIME_LENGTH = 25;
 constexpr std::size_t SECOND_DIGITS_AT = 17;
 
+// The UTC text of a clock time, cut to the row's time text; returns its
+// length.
 std::size_t put_utc_text(char (&text)[CSV_TIME_TEXT_SIZE], const log_time& local,
                          int32_t offset_minutes) {
-    format_iso8601_time(text, sizeof text, to_utc(local, offset_minutes));
+    copy_to_field(text, format_iso8601_time(to_utc(local, offset_minutes)).view());
     return std::strlen(text);
 }
 
@@ -129,9 +119,9 @@ char* csv_row_writer::put_row(char* out, const log_entry& entry) {
     out = put_csv_text(out, entry.url_path);
     const char* url_end = out;
     out = put_fixed(out, ROW_BEFORE_NUMBERS);
-    out = put_number(out, entry.status_code);
+    out = put_decimal(out, entry.status_code);
     *out++ = ',';
-    out = put_number(out, entry.bytes_sent);
+    out = put_decimal(out, entry.bytes_sent);
     out = put_fixed(out, ROW_BEFORE_TEXT);
     out = put_csv_text(out, entry.user_agent);
     out = put_fixed(out, ROW_BETWEEN_TEXTS);
@@ -145,6 +135,6 @@ char* csv_row_writer::put_row(char* out, const log_entry& entry) {
     *out++ = ' ';
     out = put_again(out, url, url_end);
     *out++ = ' ';
-    out = put_number(out, entry.status_code);
+    out = put_decimal(out, entry.status_code);
     return put_fixed(out, ROW_END);
 }

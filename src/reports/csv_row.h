@@ -1,3 +1,4 @@
+// The writer of one timeline CSV row and the room a row can take.
 #ifndef VELDRASK_REPORTS_CSV_ROW_H
 #define VELDRASK_REPORTS_CSV_ROW_H
 
@@ -6,19 +7,21 @@
 
 #include "ingest/byte_block.h"
 #include "ingest/log_entry.h"
+#include "reports/decimal_text.h"
 
 // Room for the longest row: every text column with each byte a doubled
-// quote, the message's three columns again, the time, three numbers of at
-// most 11 characters, the fixed parts, and one block of slack, since texts
-// are copied a whole block at a time.
+// quote, the message's three columns again, the time, three numbers, the
+// fixed parts, and one block of slack, since texts are copied a whole block
+// at a time.
 inline constexpr std::size_t CSV_MESSAGE_TEXT_BYTES =
     sizeof(log_entry::ip_address) + sizeof(log_entry::method) + sizeof(log_entry::url_path);
 inline constexpr std::size_t CSV_TEXT_BYTES =
     CSV_MESSAGE_TEXT_BYTES + sizeof(log_entry::user_agent) + sizeof(log_entry::source_file) +
     sizeof(log_entry::parsing_timestamp);
 inline constexpr std::size_t CSV_TIME_TEXT_SIZE = 32;
-inline constexpr std::size_t CSV_ROW_CAPACITY =
-    CSV_TIME_TEXT_SIZE + 2 * (CSV_TEXT_BYTES + CSV_MESSAGE_TEXT_BYTES) + 3 * 11 + 64 + BLOCK_BYTES;
+inline constexpr std::size_t CSV_ROW_CAPACITY = CSV_TIME_TEXT_SIZE +
+                                                2 * (CSV_TEXT_BYTES + CSV_MESSAGE_TEXT_BYTES) +
+                                                3 * INT32_TEXT_MAX + 64 + BLOCK_BYTES;
 
 // Puts the rows of the timeline CSV together, one record at a time.
 class csv_row_writer {

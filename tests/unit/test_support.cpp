@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "ingest/log_store.h"
-#include "main/console_input.h"
 
 log_entry blank_entry() {
     log_entry entry;

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
+#include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "filter_builders.h"
-#include "main/console_input.h"
 #include "test_support.h"
 
 dialog_result run_dialog(const std::string& input, const std::function<void()>& dialog) {

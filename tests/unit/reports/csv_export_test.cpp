@@ -6,19 +6,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/console_input.h"
 #include "entry_fields.h"
 #include "filter/filter_set.h"
-#include "main/console_input.h"
-#include "timeline_rows.h"
+#include "ingest/text_field.h"
+#include "reports/civil_time.h"
 #include "test_support.h"
+#include "timeline_rows.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int32_t MIN32 = std::numeric_limits<int32_t>::min();
 
 const std::string PROMPT = "Dateiname für Timesketch-Export eingeben (ohne .csv): ";
 const std::string HEADER =
@@ -189,6 +194,7 @@ TEST_F(csv_export, datetime_of_each_row_as_converted_alone) {
         {{1, 1, 2024, 0, 0, 30}, 0},        {{1, 1, 2024, 0, 1, 30}, 0},
         {{1, 13, 2024, 0, 1, 30}, 0},       {{1, 1, 10000, 0, 1, 30}, 60},
         {{1, 1, 10000, 0, 1, 31}, 60},      {{29, 2, 2024, 0, 99, 5}, 0},
+        {{MIN32, MIN32, MIN32, MIN32, MIN32, MIN32}, 0},
     };
     std::vector<log_entry> entries;
     for (const timed& t : times) {
@@ -204,11 +210,13 @@ TEST_F(csv_export, datetime_of_each_row_as_converted_alone) {
     ASSERT_EQ(rows.size(), times.size() + 1);
     rows.erase(rows.begin());
     for (std::size_t k = 0; k < times.size(); ++k) {
+        // The row holds the first 31 bytes of a longer text.
         char expected[32];
-        format_iso8601_time(expected, sizeof expected,
-                            to_utc(times[k].local, times[k].offset_minutes));
+        copy_to_field(expected,
+                      format_iso8601_time(to_utc(times[k].local, times[k].offset_minutes)).view());
         EXPECT_EQ(rows[k][0], expected) << k;
     }
+    EXPECT_EQ(rows.back()[0], "-2147483648--2147483648--214748");
     EXPECT_EQ(rows[1][0], "2023-12-31T21:59:59+00:00");
     EXPECT_EQ(rows[2][0], "2023-12-31T22:00:00+00:00");
     EXPECT_EQ(rows[4][0], "2024-01-01T05:29:07+00:00");

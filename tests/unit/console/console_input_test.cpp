@@ -1,4 +1,4 @@
-#include "main/console_input.h"
+#include "console/console_input.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +29,14 @@ TEST(read_safe_integer, one_answer_per_line) {
     };
     const number_case cases[] = {
         {"text after the number is dropped", "3abc\n3 7\n", {3, 3}},
-        {"a line without a number at its start", "abc\nx3\n", {-1, -1}},
+        {"a line without a number at its start", "abc\nx3\n", {NO_NUMBER, NO_NUMBER}},
         {"empty lines are skipped", "\n\n  2  \n", {2}},
-        {"signs", "-5\n+6\n-\n", {-5, 6, -1}},
-        {"a typed -1 looks like no number", "-1\n", {-1}},
+        {"signs", "-5\n+6\n-\n", {-5, 6, NO_NUMBER}},
+        {"a typed -1 looks like no number", "-1\n", {NO_NUMBER}},
         {"the 32-bit range is the limit", "2147483647\n-2147483648\n", {2147483647, -2147483648}},
         {"beyond the 32-bit range counts as no number",
-         "2147483648\n-2147483649\n99999999999999999999999\n", {-1, -1, -1}},
+         "2147483648\n-2147483649\n99999999999999999999999\n",
+         {NO_NUMBER, NO_NUMBER, NO_NUMBER}},
         {"a number at the very end of the input", "4", {4}},
         {"a word at the very end of the input ends it", "abc", {}},
     };
@@ -50,7 +51,7 @@ TEST(read_token, leaves_the_rest_of_the_line) {
         char token[10];
         read_token(token, sizeof token);
         EXPECT_STREQ(token, "ABCDEFGHI");
-        EXPECT_EQ(read_safe_integer(), -1) << "the rest of the token answers the next read";
+        EXPECT_EQ(read_safe_integer(), NO_NUMBER) << "the rest of the token answers the next read";
         read_token(token, sizeof token);
         EXPECT_STREQ(token, "next");
         EXPECT_THROW(read_token(token, sizeof token), end_of_input);

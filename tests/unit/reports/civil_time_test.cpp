@@ -1,11 +1,10 @@
+#include "reports/civil_time.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
-
-#include "reports/csv_export.h"
 
 namespace {
 
@@ -93,43 +92,18 @@ TEST(format_iso8601_time, digits_as_the_format_gives_them) {
             for (int32_t other : {0, 9, 59}) {
                 log_time t = {part, other, year, other, part, other};
                 SCOPED_TRACE(text_of(t));
-                char expected[64];
+                char expected[96];
                 std::snprintf(expected, sizeof expected, "%04d-%02d-%02dT%02d:%02d:%02d+00:00",
                               t.year, t.month, t.day, t.hour, t.minute, t.second);
-                expected[31] = '\0';  // the export's 32-byte buffer
-                char text[32];
-                format_iso8601_time(text, sizeof text, t);
-                EXPECT_STREQ(text, expected);
+                EXPECT_EQ(format_iso8601_time(t).view(), expected);
             }
         }
     }
 }
 
-TEST(format_iso8601_time, never_writes_past_its_size) {
-    struct row {
-        const char* why;
-        int32_t size;
-        log_time time;
-        const char* expected;  // nullptr: the buffer stays untouched
-    };
-    const row rows[] = {
-        {"ordinary time in a small buffer", 11, {10, 10, 2023, 13, 55, 36}, "2023-10-10"},
-        {"one byte holds only the terminator", 1, {10, 10, 2023, 13, 55, 36}, ""},
-        {"extreme values cut to size", 12, {MIN32, MIN32, MIN32, 0, 0, 0}, "-2147483648"},
-        {"size 0 writes nothing", 0, {10, 10, 2023, 13, 55, 36}, nullptr},
-        {"negative size writes nothing", -5, {10, 10, 2023, 13, 55, 36}, nullptr},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.why);
-        char buffer[40];
-        std::memset(buffer, '#', sizeof buffer);
-        format_iso8601_time(buffer + 4, r.size, r.time);
-        std::string expected = r.expected == nullptr ? "" : std::string(r.expected) + '\0';
-        std::string written(buffer + 4, expected.size());
-        EXPECT_EQ(written, expected);
-        // Nothing before the buffer nor after what was written changes.
-        EXPECT_EQ(std::string(buffer, 4), "####");
-        EXPECT_EQ(std::string(buffer + 4 + expected.size(), sizeof buffer - 4 - expected.size()),
-                  std::string(sizeof buffer - 4 - expected.size(), '#'));
-    }
+TEST(format_iso8601_time, the_longest_text_fills_its_room) {
+    const log_time t = {MIN32, MIN32, MIN32, MIN32, MIN32, MIN32};
+    const iso8601_text text = format_iso8601_time(t);
+    EXPECT_EQ(text.length, sizeof text.bytes);
+    EXPECT_EQ(text.view().substr(0, 24), "-2147483648--2147483648-");
 }

@@ -1,5 +1,6 @@
-#ifndef VELDRASK_MAIN_CONSOLE_INPUT_H
-#define VELDRASK_MAIN_CONSOLE_INPUT_H
+// The console input: every read of what the user types goes through here.
+#ifndef VELDRASK_CONSOLE_CONSOLE_INPUT_H
+#define VELDRASK_CONSOLE_CONSOLE_INPUT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +10,14 @@
 // read anything; the main loop catches it and ends the program in order.
 struct end_of_input {};
 
+// The answer of read_safe_integer when the line held no number it takes;
+// a typed -1 reads the same.
+inline constexpr int32_t NO_NUMBER = -1;
+
 // Reads one decimal integer (leading white space and empty lines skipped,
-// optional sign), then drops the rest of the line. Returns -1 when no number
-// was read or it lies outside the 32-bit range. Throws end_of_input when the
-// input ended without a number.
+// optional sign), then drops the rest of the line. Returns NO_NUMBER when no
+// number was read or it lies outside the 32-bit range. Throws end_of_input
+// when the input ended without a number.
 int32_t read_safe_integer();
 
 // Drops input up to and including the next line end, or to the end of input.

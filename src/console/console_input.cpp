@@ -1,4 +1,5 @@
-#include "main/console_input.h"
+// Reading numbers, tokens and line ends from the console, bounded.
+#include "console/console_input.h"
 
 #include <limits>
 
@@ -54,10 +55,10 @@ int32_t read_safe_integer() {
 
     if (!any_digit) {
         if (std::feof(console)) throw end_of_input{};
-        return -1;
+        return NO_NUMBER;
     }
     int64_t value = negative ? -magnitude : magnitude;
-    if (!in_range || value > std::numeric_limits<int32_t>::max()) return -1;
+    if (!in_range || value > std::numeric_limits<int32_t>::max()) return NO_NUMBER;
     return static_cast<int32_t>(value);
 }
 
