@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "ingest/byte_block.h"
+#include "ingest/text_field.h"
 
 // A line whose text ends at `end`, which holds its terminating zero; a zero
 // byte before it ends the text just the same.
@@ -72,44 +73,6 @@ const char* find_near_stop(const line_span& line, const char* p) {
     return find_stop<Stops...>(line, p + NEAR_BYTES);
 }
 
-// Copies n bytes, 1 <= n < 2 * sizeof(T), as two possibly overlapping
-// moves of a T.
-template <class T>
-void copy_two(char* dest, const char* src, std::size_t n) {
-    T head;
-    T tail;
-    std::memcpy(&head, src, sizeof head);
-    std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
-    std::memcpy(dest, &head, sizeof head);
-    std::memcpy(dest + n - sizeof tail, &tail, sizeof tail);
-}
-
-// Copies [src, stop) into `dest` and terminates it; returns stop. Fields are
-// short, so the copy is done here in blocks rather than by a library call;
-// it reads and writes only the bytes it copies. Kept out of line: it serves
-// only fields longer than the blocks their search stored, and one copy of it
-// keeps the walk that inlines every copy_field small.
-[[gnu::noinline]] inline const char* copy_span(char* dest, const char* src, const char* stop) {
-    auto length = static_cast<std::size_t>(stop - src);
-    if (length >= BLOCK_BYTES) {
-        std::size_t k = 0;
-        for (; k + BLOCK_BYTES < length; k += BLOCK_BYTES) {
-            byte_block b = load_block(src + k);
-            std::memcpy(dest + k, &b, BLOCK_BYTES);
-        }
-        byte_block last = load_block(src + length - BLOCK_BYTES);
-        std::memcpy(dest + length - BLOCK_BYTES, &last, BLOCK_BYTES);
-    } else if (length >= 8) {
-        copy_two<uint64_t>(dest, src, length);
-    } else if (length >= 4) {
-        copy_two<uint32_t>(dest, src, length);
-    } else {
-        for (std::size_t k = 0; k < length; ++k) dest[k] = src[k];
-    }
-    dest[length] = '\0';
-    return stop;
-}
-
 // Copies from src up to the first zero byte or stop into `field`, cut to its
 // width less one byte, and terminates it; returns the position of that zero
 // byte or stop, whether or not the field held all before it.
@@ -164,7 +127,7 @@ template <std::size_t Step, char... Stops, std::size_t N>
     const char* stop = find_stop<Stops...>(line, src + k);
     const auto length = std::min(static_cast<std::size_t>(stop - src), N - 1);
     if (length >= k) {
-        copy_span(dest + k, src + k, src + length);
+        copy_text(dest + k, src + k, src + length);
     } else {
         dest[length] = '\0';  // the stored blocks filled the field
     }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <string_view>
 
 #include "ingest/byte_block.h"
 #include "ingest/clock.h"
@@ -21,6 +21,7 @@
 #include "ingest/log_store.h"
 #include "ingest/month_names.h"
 #include "ingest/packed_digits.h"
+#include "ingest/text_field.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ constexpr char MSG_FORMAT_USER_AGENT[] =
     "Der Fehler ist beim Prüfen des User-Agent aufgetreten. Dieser steht innerhalb eines "
     "Strings:\n\"Mozilla/5.0 (compatible; Nmap Scripting Engine)\"\n";
 
-constexpr char ATYPICAL_METHOD[] = "ATYPICAL";
+constexpr std::string_view ATYPICAL_METHOD = "ATYPICAL";
 // A method of ten letters would not fit its field with the terminator.
 constexpr std::size_t LONGEST_METHOD = sizeof(log_entry::method) - 1;
-static_assert(sizeof ATYPICAL_METHOD <= sizeof(log_entry::method));
+static_assert(ATYPICAL_METHOD.size() <= LONGEST_METHOD);
 
 // ---- Steps of the cursor ----
 
@@ -214,7 +215,7 @@ std::size_t method_length(const line_span& line, const char* p) {
 const char* parse_request(const line_span& line, const char* p, log_entry& entry) {
     std::size_t length = method_length(line, p);
     if (length == 0) {
-        std::memcpy(entry.method, ATYPICAL_METHOD, sizeof ATYPICAL_METHOD);
+        copy_to_field(entry.method, ATYPICAL_METHOD);
         return pass_if(copy_field<2, '"'>(line, entry.url_path, p), '"');
     }
     if (line.end - p >= static_cast<std::ptrdiff_t>(sizeof entry.method - 1)) {
@@ -274,10 +275,6 @@ void parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
     copy_field<2, '"'>(line, entry.user_agent, p + 1);
 }
 
-void copy_bounded(char* dest, std::size_t size, const char* src) {
-    copy_span(dest, src, src + strnlen(src, size - 1));
-}
-
 // ---- The whole line ----
 
 // The fields from the time on, cursor where the time's opening bracket
@@ -297,8 +294,8 @@ line_fault parse_from_time(const line_span& line, const char* p, const char* sou
     if (*p != '"') return line_fault::user_agent;
     parse_user_agent(line, p, entry);
 
-    get_current_timestamp(entry.parsing_timestamp, sizeof entry.parsing_timestamp);
-    copy_bounded(entry.source_file, sizeof entry.source_file, source_path);
+    get_current_timestamp(entry.parsing_timestamp);
+    copy_to_field(entry.source_file, source_path);
     return line_fault::none;
 }
 
@@ -327,24 +324,6 @@ int is_space(char c) { return c == ' ' || c == '\t' ? 1 : 0; }
 const char* skip_spaces(const char* p) {
     while (is_space(*p)) ++p;
     return p;
-}
-
-void copy_until_space(char* dest, const char* src, std::size_t size) {
-    const char* limit = src + strnlen(src, size - 1);
-    const char* stop = src;
-    while (stop < limit && *stop != ' ') ++stop;
-    copy_span(dest, src, stop);
-}
-
-int month_name_to_number(const char* name) {
-    for (std::size_t i = 0; i < std::size(MONTH_NAMES); ++i) {
-        const char* month = MONTH_NAMES[i];
-        // Each byte is read only when those before it matched a month name.
-        if (name[0] == month[0] && name[1] == month[1] && name[2] == month[2]) {
-            return static_cast<int>(i) + 1;
-        }
-    }
-    return 1;
 }
 
 line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,

@@ -1,8 +1,8 @@
 #ifndef VELDRASK_INGEST_MONTH_NAMES_H
 #define VELDRASK_INGEST_MONTH_NAMES_H
 
-// The twelve month names of a log time and their lookup: the three bytes of
-// a name taken as one number, hashed to one of sixteen slots, and compared
+// The twelve month names of a log time and their one lookup: the three bytes
+// of a name taken as one number, hashed to one of sixteen slots, and compared
 // with the single name that may stand there. It lives in a header so that
 // the parser's walk gets it inlined.
 #include <cstddef>
@@ -51,6 +51,13 @@ inline int known_month(const char* name) {
     const uint32_t key = month_key(name);
     const unsigned slot = month_slot(key);
     return MONTH_SLOTS.key[slot] == key ? MONTH_SLOTS.month[slot] : 0;
+}
+
+// The month of a time the parser reads field by field: 1 to 12 as
+// known_month, and 1 for any other three bytes. Reads all three bytes.
+inline int month_name_to_number(const char* name) {
+    const int month = known_month(name);
+    return month != 0 ? month : 1;
 }
 
 #endif
