@@ -78,10 +78,10 @@ const char* find_near_stop(const line_span& line, const char* p) {
 // byte or stop, whether or not the field held all before it.
 //
 // Each block the search loads is stored into the field at once while it fits
-// there, so a field of usual length is copied by its search. This is the one
-// copy into a text field that writes past the terminator: the bytes of the
-// field after it then hold what followed in the line. `Step` blocks (1 or 2)
-// are tested at a time: two for fields that mostly span more than one.
+// there, so a field of usual length is copied by its search. Unlike
+// copy_to_field, it writes past the terminator: the bytes of the field after
+// it then hold what followed in the line. `Step` blocks (1 or 2) are tested
+// at a time: two for fields that mostly span more than one.
 template <std::size_t Step, char... Stops, std::size_t N>
 [[gnu::always_inline]] inline const char* copy_field(const line_span& line, char (&field)[N],
                                                      const char* src) {

@@ -3,8 +3,9 @@
 //
 //   address ident user [time] "request" status bytes "referrer" "user agent"
 //
-// Each field has its reader here; the byte-level searches, copies and number
-// readings they use are in field_scan.h, packed_digits.h and month_names.h.
+// Each field has its reader here; the byte-level searches, copies, number
+// readings and the month lookup they use are in field_scan.h, text_field.h,
+// packed_digits.h and month_names.h.
 #include "ingest/log_parser.h"
 
 #include <bit>
@@ -219,6 +220,7 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
         return pass_if(copy_field<2, '"'>(line, entry.url_path, p), '"');
     }
     if (line.end - p >= static_cast<std::ptrdiff_t>(sizeof entry.method - 1)) {
+        // The whole field in one move; what follows the method stays past its end.
         std::memcpy(entry.method, p, sizeof entry.method);
     } else {
         for (std::size_t k = 0; k < length; ++k) entry.method[k] = p[k];
