@@ -3,45 +3,39 @@
 #include <cstring>
 #include <ctime>
 
+#include "ingest/text_field.h"
+
 namespace {
 
 constexpr char UNKNOWN_TIME[] = "UNKNOWN";
 
-// The last second formatted and its text; loading formats a new text only
-// when the wall clock has moved on.
+// A second of wall clock and its text, zero bytes after the text.
 struct formatted_second {
     std::time_t second = -1;
-    char text[32] = "";
-    std::size_t length = 0;
+    char text[TIMESTAMP_SIZE] = "";
 };
 
+// The last second formatted; loading formats a new text only when the wall
+// clock has moved on.
 formatted_second cache;
 
-void format_local_time(std::time_t now, char* text, std::size_t size) {
+// The text of `now` on the local clock, or UNKNOWN_TIME when there is none.
+formatted_second format_local_time(std::time_t now) {
+    formatted_second formatted{now};
     std::tm local;
-    if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr ||
-        std::strftime(text, size, "%Y-%m-%d %H:%M:%S", &local) == 0) {
-        std::strncpy(text, UNKNOWN_TIME, size - 1);
-        text[size - 1] = '\0';
+    if (now != static_cast<std::time_t>(-1) && localtime_r(&now, &local) != nullptr &&
+        std::strftime(formatted.text, sizeof formatted.text, "%Y-%m-%d %H:%M:%S", &local) != 0) {
+        return formatted;
     }
+    formatted_second unknown{now};  // a failed strftime may have left bytes behind
+    copy_to_field(unknown.text, UNKNOWN_TIME);
+    return unknown;
 }
 
 }  // namespace
 
-void get_current_timestamp(char* dest, std::size_t size) {
+void get_current_timestamp(char (&dest)[TIMESTAMP_SIZE]) {
     std::time_t now = std::time(nullptr);
-    if (now != cache.second || now == static_cast<std::time_t>(-1)) {
-        format_local_time(now, cache.text, sizeof cache.text);
-        cache.second = now;
-        cache.length = std::strlen(cache.text);
-    }
-    // A record's field is as large as the cached text: one copy of fixed size.
-    if (size == sizeof cache.text) {
-        std::memcpy(dest, cache.text, sizeof cache.text);
-        return;
-    }
-    std::size_t length = cache.length;
-    if (length > size - 1) length = size - 1;
-    std::memcpy(dest, cache.text, length);
-    dest[length] = '\0';
+    if (now != cache.second || now == static_cast<std::time_t>(-1)) cache = format_local_time(now);
+    std::memcpy(dest, cache.text, sizeof dest);
 }

@@ -17,8 +17,13 @@ struct log_time {
 
 inline constexpr std::size_t LOG_ENTRY_SIZE = 1788;
 
-// One parsed access-log line. Text fields are zero-terminated bytes exactly
-// as they stood in the log; each width includes the terminator.
+// One parsed access-log line. Text fields are zero-terminated and each width
+// includes the terminator; the fields taken from the line hold its bytes as
+// they stood, cut to the field. The bytes after a terminator are no part of
+// the text and may be anything: the parser copies the address, the method,
+// the target and the user agent a whole block at a time and leaves there the
+// bytes of the line that followed. Read a field only up to its terminator,
+// or mask what lies past it.
 struct log_entry {
     char ip_address[50];
     char method[10];  // letters as written, or "ATYPICAL"

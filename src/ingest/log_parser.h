@@ -38,12 +38,4 @@ int is_space(char c);
 // The first position at or after `p` that holds no blank or tab.
 const char* skip_spaces(const char* p);
 
-// Copies from `src` into `dest` up to the next blank or the end, at most
-// size - 1 bytes, and terminates `dest`. Requires size >= 1.
-void copy_until_space(char* dest, const char* src, std::size_t size);
-
-// 1 to 12 for the first three bytes "Jan" .. "Dec" (case-sensitive); 1 for
-// anything else.
-int month_name_to_number(const char* name);
-
 #endif

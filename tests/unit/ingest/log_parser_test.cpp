@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ingest/month_names.h"
 #include "test_support.h"
 
 namespace {
@@ -83,6 +84,9 @@ TEST(parse_log_line, accepted_lines) {
         {"a long client address is cut and the parse goes on",
          ip60 + " - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\"" + TAIL,
          {ip60.substr(0, 49), "GET", "/a", 200, 5, OCT10, 120, "ua"}},
+        {"only a blank ends the address, a tab is part of it",
+         "192.0.2.10\tx - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\"" + TAIL,
+         {"192.0.2.10\tx", "GET", "/a", 200, 5, OCT10, 120, "ua"}},
         {"white space before the address is passed over",
          " \t192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\"" + TAIL,
          request_fields("GET", "/a")},
@@ -216,13 +220,16 @@ TEST(parse_log_line, long_user_agent_and_source_are_cut_to_their_fields) {
 }
 
 TEST(parse_log_line, parsing_timestamp_is_local_time_or_unknown) {
-    log_entry entry = blank_entry();
+    log_entry entry;
+    std::memset(&entry, 'x', sizeof entry);
     ASSERT_EQ(parse_log_line(with_request("GET / HTTP/1.1").c_str(), "f", entry), line_fault::none);
     std::string stamp = entry.parsing_timestamp;
     ASSERT_EQ(stamp.size(), 19u) << stamp;
     EXPECT_EQ(stamp[4], '-');
     EXPECT_EQ(stamp[10], ' ');
     EXPECT_EQ(stamp[13], ':');
+    const std::string tail(entry.parsing_timestamp + 19, sizeof entry.parsing_timestamp - 19);
+    EXPECT_EQ(tail, std::string(tail.size(), '\0')) << "the whole field is written";
 }
 
 TEST(parse_log_line, missing_landmarks) {
@@ -269,12 +276,7 @@ TEST(parse_log_line, fault_messages_name_their_landmark) {
     EXPECT_NE(std::strstr(line_fault_message(line_fault::user_agent), "User-Agent"), nullptr);
 }
 
-TEST(line_helpers, copy_skip_and_month) {
-    char dest[4];
-    copy_until_space(dest, "ab\tc d", sizeof dest);
-    EXPECT_STREQ(dest, "ab\t") << "only a blank ends the copy; the field bounds it";
-    copy_until_space(dest, "x y", sizeof dest);
-    EXPECT_STREQ(dest, "x");
+TEST(line_helpers, skip_and_month) {
     EXPECT_STREQ(skip_spaces(" \t x"), "x");
     EXPECT_EQ(is_space('\n'), 0);
     const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
