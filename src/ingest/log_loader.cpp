@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ingest/line_reader.h"
+#include "ingest/loaded_files.h"
 #include "ingest/load_progress.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -122,6 +123,7 @@ void load_regular_file(const char* path) {
         std::printf(MSG_OPEN_FAILED, path);
         return;
     }
+    remember_loaded_file(file);
     std::printf(MSG_LOADING, path);
     int32_t lines_of_file = 0;
     line_reader reader(file);

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "ingest/load_progress.h"
+#include "ingest/loaded_files.h"
 
 log_entry* all_entries = nullptr;
 int32_t max_entries = 0;
@@ -98,6 +99,7 @@ void cleanup_memory() {
     }
     max_entries = 0;
     total_entries = 0;
+    forget_loaded_files();
 }
 
 void cleanup_and_exit() {

@@ -8,6 +8,7 @@
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
+#include "ingest/loaded_files.h"
 #include "ingest/log_store.h"
 
 log_entry blank_entry() {
@@ -20,6 +21,7 @@ log_entry blank_entry() {
 }
 
 static void release_store_silently() {
+    forget_loaded_files();
     std::free(all_entries);
     all_entries = nullptr;
     max_entries = 0;
