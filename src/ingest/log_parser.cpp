@@ -20,8 +20,10 @@
 #include "ingest/field_scan.h"
 #include "ingest/load_progress.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 #include "ingest/month_names.h"
 #include "ingest/packed_digits.h"
+#include "ingest/real_instant.h"
 #include "ingest/text_field.h"
 
 namespace {
@@ -151,43 +153,86 @@ const char* parse_nginx_time(const line_span& line, const char* p, log_entry& en
     time.hour = two_digits(p + 12);
     time.minute = two_digits(p + 15);
     time.second = two_digits(p + 18);
-    const int32_t minutes = two_digits(p + 22) * 60 + two_digits(p + 24);
+    const int32_t offset_hours = two_digits(p + 22);
+    const int32_t offset_minutes = two_digits(p + 24);
+    const int32_t minutes = offset_hours * 60 + offset_minutes;
     entry.utc_offset_minutes = sign == '-' ? -minutes : minutes;
+    if (!is_real_clock_time(time) || !is_real_utc_offset(offset_hours, offset_minutes)) {
+        entry.marks |= ENTRY_INVALID_TIME;
+    }
     return p + 27;
 }
 
+// read_number for a part of the time; notes in `missing` a part without digits.
+const char* read_time_part(const char* p, int32_t& field, bool& missing) {
+    const char* after = read_number(p, field);
+    missing = missing || after == p;
+    return after;
+}
+
 // Any other time text, field by field (p after the '['): each part is read
-// as far as it has digits, a missing one is 0.
-const char* parse_any_time(const char* p, log_time& time) {
-    p = pass_if(read_number(p, time.day), '/');
+// as far as it has digits, a missing one is 0, an unknown month 1. Returns
+// the position after the seconds; `complete` tells whether every part had
+// its digits and the month its name.
+const char* parse_any_time(const char* p, log_time& time, bool& complete) {
+    bool missing = false;
+    p = pass_if(read_time_part(p, time.day, missing), '/');
     char month_name[4] = {};
     for (std::size_t k = 0; k + 1 < sizeof month_name && *p != '/' && *p != '\0'; ++k) {
         month_name[k] = *p++;
     }
     time.month = month_name_to_number(month_name);
-    p = pass_if(read_number(pass_if(p, '/'), time.year), ':');
-    p = pass_if(read_number(p, time.hour), ':');
-    p = pass_if(read_number(p, time.minute), ':');
-    return read_number(p, time.second);
+    missing = missing || known_month(month_name) == 0;
+    p = pass_if(read_time_part(pass_if(p, '/'), time.year, missing), ':');
+    p = pass_if(read_time_part(p, time.hour, missing), ':');
+    p = pass_if(read_time_part(p, time.minute, missing), ':');
+    p = read_time_part(p, time.second, missing);
+    complete = !missing;
+    return p;
 }
 
-// "+0200" or "-0500" after the seconds, as minutes east of UTC; 0 if absent.
-int32_t read_utc_offset(const char* p) {
+// "+0200" or "-0500" after the seconds, as minutes east of UTC, into
+// `offset`, 0 if absent; returns false for an offset present that is no real
+// one.
+bool read_utc_offset(const char* p, int32_t& offset) {
+    offset = 0;
     p = skip_spaces(p);
     if ((*p != '+' && *p != '-') || !is_digit(p[1]) || !is_digit(p[2]) || !is_digit(p[3]) ||
         !is_digit(p[4])) {
-        return 0;
+        return true;
     }
-    int32_t minutes = ((p[1] - '0') * 10 + (p[2] - '0')) * 60 + (p[3] - '0') * 10 + (p[4] - '0');
-    return *p == '-' ? -minutes : minutes;
+    const int32_t hours = (p[1] - '0') * 10 + (p[2] - '0');
+    const int32_t minutes = (p[3] - '0') * 10 + (p[4] - '0');
+    offset = *p == '-' ? -(hours * 60 + minutes) : hours * 60 + minutes;
+    return is_real_utc_offset(hours, minutes);
 }
 
 // The bracketed time, cursor on the '['; returns the position after it.
 const char* parse_time(const line_span& line, const char* p, log_entry& entry) {
     if (const char* after = parse_nginx_time(line, p + 1, entry)) return after;
-    p = parse_any_time(p + 1, entry.time);
-    entry.utc_offset_minutes = read_utc_offset(p);
+    bool complete = false;
+    p = parse_any_time(p + 1, entry.time, complete);
+    const bool real_offset = read_utc_offset(p, entry.utc_offset_minutes);
+    if (!complete || !real_offset || !is_real_clock_time(entry.time)) {
+        entry.marks |= ENTRY_INVALID_TIME;
+    }
     return pass_if(find_stop<']'>(line, p), ']');
+}
+
+// ---- Texts longer than their fields ----
+
+// Keeps the whole of [begin, end) beside the store; returns its number.
+// Kept out of line: nearly every text fits its field.
+[[gnu::noinline]] uint32_t keep_whole_text(const char* begin, const char* end) {
+    return keep_long_text({begin, static_cast<std::size_t>(end - begin)});
+}
+
+// The URL path of the record that starts at `begin` and ends at `end`,
+// copied into its field already: kept whole when it did not fit.
+void keep_url_path_if_long(const char* begin, const char* end, log_entry& entry) {
+    if (static_cast<std::size_t>(end - begin) < sizeof entry.url_path) return;
+    entry.long_url_path = keep_whole_text(begin, end);
+    entry.marks |= ENTRY_LONG_URL_PATH;
 }
 
 // ---- The request: method, target and protocol ----
@@ -217,7 +262,9 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
     std::size_t length = method_length(line, p);
     if (length == 0) {
         copy_to_field(entry.method, ATYPICAL_METHOD);
-        return pass_if(copy_field<2, '"'>(line, entry.url_path, p), '"');
+        const char* end = copy_field<2, '"'>(line, entry.url_path, p);
+        keep_url_path_if_long(p, end, entry);
+        return pass_if(end, '"');
     }
     if (line.end - p >= static_cast<std::ptrdiff_t>(sizeof entry.method - 1)) {
         // The whole field in one move; what follows the method stays past its end.
@@ -226,9 +273,10 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
         for (std::size_t k = 0; k < length; ++k) entry.method[k] = p[k];
     }
     entry.method[length] = '\0';
-    p = skip_gap(p + length);
+    const char* target = skip_gap(p + length);
     // The target ends at a blank, a quote or the end; the protocol after it is dropped.
-    p = copy_field<2, ' ', '"'>(line, entry.url_path, p);
+    p = copy_field<2, ' ', '"'>(line, entry.url_path, target);
+    keep_url_path_if_long(target, p, entry);
     return pass_if(find_near_stop<1, '"'>(line, p), '"');
 }
 
@@ -274,7 +322,11 @@ const char* pass_referrer(const line_span& line, const char* p) {
 // The quoted user agent, cursor on its opening quote. An unclosed one runs to
 // the end of the line; what follows its closing quote is ignored.
 void parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
-    copy_field<2, '"'>(line, entry.user_agent, p + 1);
+    const char* end = copy_field<2, '"'>(line, entry.user_agent, p + 1);
+    if (static_cast<std::size_t>(end - (p + 1)) >= sizeof entry.user_agent) {
+        entry.long_user_agent = keep_whole_text(p + 1, end);
+        entry.marks |= ENTRY_LONG_USER_AGENT;
+    }
 }
 
 // ---- The whole line ----
@@ -283,6 +335,7 @@ void parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
 // should stand, and what the record keeps beside the line.
 line_fault parse_from_time(const line_span& line, const char* p, const char* source_path,
                            log_entry& entry) {
+    entry.marks = 0;
     if (*p != '[') return line_fault::timestamp;
     p = skip_gap(parse_time(line, p, entry));
 

@@ -267,6 +267,57 @@ TEST(parse_log_line, missing_landmarks) {
     }
 }
 
+TEST(parse_log_line, times_that_name_no_real_instant_are_marked) {
+    struct time_case {
+        const char* why;
+        const char* time;  // the text between the brackets
+        bool invalid;
+    };
+    const time_case cases[] = {
+        {"an ordinary time", "10/Oct/2023:13:55:36 +0200", false},
+        {"an ordinary time read field by field", "10/Oct/2023:13:55:36\t+0200", false},
+        {"no offset at all", "10/Oct/2023:13:55:36", false},
+        {"an offset that is not sign and four digits counts as none", "10/Oct/2023:13:55:36 +02", false},
+        {"the last day of a month", "31/Dec/2023:23:59:59 +0000", false},
+        {"29 February of a leap year", "29/Feb/2024:00:00:00 +0000", false},
+        {"29 February of a year divisible by 400", "29/Feb/2000:00:00:00 +0000", false},
+        {"the first and the last year", "01/Jan/0001:00:00:00 +0000", false},
+        {"the last year", "31/Dec/9999:23:59:59 +0000", false},
+        {"the widest offsets", "10/Oct/2023:13:55:36 -1400", false},
+        {"the widest offset east", "10/Oct/2023:13:55:36 +1400", false},
+        {"an unknown month name", "10/Okt/2023:13:55:36 +0200", true},
+        {"a lower-case month name", "10/oct/2023:13:55:36 +0200", true},
+        {"a short month name", "10/Oc/2023:13:55:36 +0200", true},
+        {"29 February of a common year", "29/Feb/2023:13:55:36 +0200", true},
+        {"29 February of a century year", "29/Feb/1900:13:55:36 +0200", true},
+        {"31 April", "31/Apr/2023:13:55:36 +0200", true},
+        {"day 0", "00/Oct/2023:13:55:36 +0200", true},
+        {"day 32", "32/Jan/2023:13:55:36 +0200", true},
+        {"hour 24", "10/Oct/2023:24:00:00 +0200", true},
+        {"minute 60", "10/Oct/2023:13:60:36 +0200", true},
+        {"second 60", "10/Oct/2023:13:55:60 +0200", true},
+        {"year 0", "10/Oct/0000:13:55:36 +0200", true},
+        {"year 10000", "10/Oct/10000:13:55:36 +0200", true},
+        {"an offset beyond 14 hours", "10/Oct/2023:13:55:36 +1401", true},
+        {"an offset beyond 14 hours west", "10/Oct/2023:13:55:36 -1500", true},
+        {"an offset with 60 minutes", "10/Oct/2023:13:55:36 +0160", true},
+        {"no day", "/Oct/2023:13:55:36 +0200", true},
+        {"no year", "10/Oct/:13:55:36 +0200", true},
+        {"no hour, minute and second", "10/Oct/2023", true},
+        {"no minute", "10/Oct/2023:13::36 +0200", true},
+        {"no second", "10/Oct/2023:13:55: +0200", true},
+        {"marks without any digit", "//:::", true},
+    };
+    for (const time_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        const std::string line = std::string("h - - [") + row.time + "] \"GET /a HTTP/1.1\"" + TAIL;
+        log_entry entry;
+        std::memset(&entry, 0xFF, sizeof entry);  // no mark may come from what stood there
+        ASSERT_EQ(parse_log_line(line.c_str(), "f", entry), line_fault::none);
+        EXPECT_EQ(has_invalid_time(entry), row.invalid);
+    }
+}
+
 TEST(parse_log_line, fault_messages_name_their_landmark) {
     EXPECT_NE(std::strstr(line_fault_message(line_fault::timestamp), "[DD/MMM/YYYY:HH:MM:SS +0000]\n"),
               nullptr);
