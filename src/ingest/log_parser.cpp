@@ -4,22 +4,21 @@
 //   address ident user [time] "request" status bytes "referrer" "user agent"
 //
 // Each field has its reader here; the byte-level searches, copies, number
-// readings and the month lookup they use are in field_scan.h, text_field.h,
-// packed_digits.h and month_names.h.
+// readings, the month lookup and the test of a real instant they use are in
+// field_scan.h, text_field.h, packed_digits.h, month_names.h and
+// real_instant.h. A URL path or user agent too long for its field is kept
+// whole by long_texts.h.
 #include "ingest/log_parser.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "ingest/byte_block.h"
 #include "ingest/clock.h"
 #include "ingest/field_scan.h"
-#include "ingest/load_progress.h"
-#include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 #include "ingest/month_names.h"
 #include "ingest/packed_digits.h"
@@ -77,42 +76,29 @@ const char* pass_if(const char* p, char expected) { return *p == expected ? p + 
     return copy_field<1, ' '>(line, entry.ip_address, skip_gap(line.begin));
 }
 
-// ---- The ident placeholder and the remote user ----
+// ---- The ident placeholder, the remote user and where the time opens ----
 
-struct remote_user {
-    const char* begin;  // where the user starts
-    const char* next;   // the next field after it, where the time should stand
-};
-
-// Past the ident placeholder and the remote user, p after the address.
-[[gnu::always_inline]] inline remote_user pass_ident_and_user(const line_span& line,
-                                                              const char* p) {
-    if (line.end - p >= 4 && std::memcmp(p, " - - ", 5) == 0) {
-        // The usual placeholder and remote user, "-" each, passed at once.
-        return {p + 3, skip_gap(p + 5)};
-    }
-    const char* user = skip_spaces(pass_token(skip_spaces(p)));
-    return {user, skip_spaces(pass_token(user))};
+// Past the ident placeholder and the remote user token by token, p after
+// the address; returns where the time should then stand.
+const char* pass_ident_and_user(const char* p) {
+    return skip_spaces(pass_token(skip_spaces(pass_token(skip_spaces(p)))));
 }
 
-// The last '[' that follows a blank between the remote user and the
-// request's opening quote; null when there is none.
-const char* last_spaced_bracket(const line_span& line, const char* user) {
-    const char* request_quote = find_stop<'"'>(line, user);
+// Where the time opens, p after the address. The remote user is written
+// unescaped and may hold blanks and brackets, but no double quote (nginx
+// writes one as \x22), so the time's '[' is the last one after a blank that
+// stands before the line's first double quote. With no such '[', or no
+// double quote at all, the time stands after the ident placeholder and the
+// remote user.
+const char* find_time(const line_span& line, const char* p) {
+    const char* first_quote = find_stop<'"'>(line, line.begin);
     const char* bracket = nullptr;
-    for (const char* p = user; p + 1 < request_quote; ++p) {
-        if (p[0] == ' ' && p[1] == '[') bracket = p + 1;
+    if (*first_quote == '"') {
+        for (const char* q = p; q + 1 < first_quote; ++q) {
+            if (q[0] == ' ' && q[1] == '[') bracket = q + 1;
+        }
     }
-    return bracket;
-}
-
-// A remote user that holds blanks pushes the time out of place. When the
-// text up to the request's quote holds a blank before a '[', the user ends at
-// the last such blank and the time starts at that bracket.
-const char* find_time_after_spaced_user(const line_span& line, const remote_user& user) {
-    if (*user.next == '[') return user.next;
-    const char* bracket = last_spaced_bracket(line, user.begin);
-    return bracket != nullptr ? bracket : user.next;
+    return bracket != nullptr ? bracket : pass_ident_and_user(p);
 }
 
 // ---- The time ----
@@ -331,14 +317,10 @@ void parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
 
 // ---- The whole line ----
 
-// The fields from the time on, cursor where the time's opening bracket
-// should stand, and what the record keeps beside the line.
-line_fault parse_from_time(const line_span& line, const char* p, const char* source_path,
-                           log_entry& entry) {
-    entry.marks = 0;
-    if (*p != '[') return line_fault::timestamp;
-    p = skip_gap(parse_time(line, p, entry));
-
+// The fields from the request on, cursor where its opening quote should
+// stand, and what the record keeps beside the line.
+line_fault parse_from_request(const line_span& line, const char* p, const char* source_path,
+                              log_entry& entry) {
     if (*p != '"') return line_fault::method;
     p = skip_gap(parse_request(line, p + 1, entry));
     p = parse_status_and_bytes(line, p, entry);
@@ -354,22 +336,25 @@ line_fault parse_from_time(const line_span& line, const char* p, const char* sou
     return line_fault::none;
 }
 
-// The whole walk; the loader's call gets a copy of its own, one call less per line.
+// The whole walk, inlined into its one caller.
 [[gnu::always_inline]] inline line_fault parse_line(const char* text, std::size_t length,
                                                     const char* source_path, log_entry& entry) {
     const line_span line{text, text + length};
-    const remote_user user = pass_ident_and_user(line, parse_address(line, entry));
-    const char* time = find_time_after_spaced_user(line, user);
-    line_fault fault = parse_from_time(line, time, source_path, entry);
-    if (fault == line_fault::none) return fault;
-    // A remote user that holds a '[' of its own is taken for the time; when
-    // that makes the line fail, the time is looked for where the user ends.
-    const char* bracket = last_spaced_bracket(line, user.begin);
-    if (bracket != nullptr && bracket != time &&
-        parse_from_time(line, bracket, source_path, entry) == line_fault::none) {
-        return line_fault::none;
+    const char* p = parse_address(line, entry);
+    entry.marks = 0;
+    // Nearly every line: the placeholder and the remote user "-" each, the
+    // time as nginx writes it and the request's quote after it. No other
+    // blank and '[' can stand before that quote, so this is the time.
+    if (line.end - p >= 5 && std::memcmp(p, " - - [", 6) == 0) {
+        if (const char* after = parse_nginx_time(line, p + 6, entry)) {
+            const char* request = skip_gap(after);
+            if (*request == '"') return parse_from_request(line, request, source_path, entry);
+            entry.marks = 0;
+        }
     }
-    return fault;
+    const char* time = find_time(line, p);
+    if (*time != '[') return line_fault::timestamp;
+    return parse_from_request(line, skip_gap(parse_time(line, time, entry)), source_path, entry);
 }
 
 }  // namespace
@@ -390,6 +375,14 @@ line_fault parse_log_line(const char* line, const char* source_path, log_entry& 
     return parse_log_line(line, std::strlen(line), source_path, entry);
 }
 
+bool is_blank_line(const char* line, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const char c = line[k];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
 const char* line_fault_message(line_fault fault) {
     switch (fault) {
         case line_fault::timestamp: return MSG_FORMAT_TIMESTAMP;
@@ -399,15 +392,4 @@ const char* line_fault_message(line_fault fault) {
         case line_fault::none: break;
     }
     return "";
-}
-
-int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
-                          const char* source_path) {
-    line_fault fault = parse_line(line, length, source_path, all_entries[index]);
-    if (fault != line_fault::none) {
-        clear_progress_line();
-        std::puts(line_fault_message(fault));
-        cleanup_and_exit();
-    }
-    return 1;
 }
