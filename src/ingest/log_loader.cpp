@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,14 @@ std::string shown(std::string_view text) {
 
 int32_t counted_up(int32_t count) {
     return count < std::numeric_limits<int32_t>::max() ? count + 1 : count;
+}
+
+// The number of the line that follows `records` record lines and
+// `blank_lines` blank ones, held at the largest 32-bit value: every line
+// before a faulty one was one or the other.
+int32_t line_after(int32_t records, int32_t blank_lines) {
+    const int64_t line = int64_t{records} + blank_lines + 1;
+    return static_cast<int32_t>(std::min<int64_t>(line, std::numeric_limits<int32_t>::max()));
 }
 
 bool contains_gz(const char* text) { return std::strstr(text, ".gz") != nullptr; }
@@ -134,11 +143,9 @@ void read_file(const char* path, foreign_file foreign) {
     const std::string source = source_text(path);
     int32_t records = 0;
     int32_t blank_lines = 0;
-    int32_t line_number = 0;
     line_reader reader(file.get());
     load_progress progress(file.get());
     while (const char* line = reader.next_line()) {
-        line_number = counted_up(line_number);
         if (is_blank_line(line, reader.line_length())) {
             blank_lines = counted_up(blank_lines);
             continue;
@@ -152,7 +159,7 @@ void read_file(const char* path, foreign_file foreign) {
                 std::printf(MSG_NOT_ACCESS_LOG, shown(path).c_str());
                 return;
             }
-            end_at_fault(fault, path, line_number);
+            end_at_fault(fault, path, line_after(records, blank_lines));
         }
         ++total_entries;
         ++records;

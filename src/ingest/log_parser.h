@@ -23,8 +23,16 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
                           log_entry& entry);
 
 // True when the `length` bytes of `line` are only blanks, tabs, carriage
-// returns and line feeds, or none: a line that holds no record.
-bool is_blank_line(const char* line, std::size_t length);
+// returns and line feeds, or none: a line that holds no record. Inline, as
+// the loader asks it of every line and nearly every one fails at its first
+// byte.
+inline bool is_blank_line(const char* line, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const char c = line[k];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
 
 // The message written for a line that lacks `fault` (not line_fault::none).
 const char* line_fault_message(line_fault fault);
