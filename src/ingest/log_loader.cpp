@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "console/terminal_text.h"
 #include "ingest/line_reader.h"
@@ -55,8 +56,9 @@ constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
 constexpr char CUT_MARK[] = "...";
 constexpr std::size_t DATE_DIGITS = 8;
 
-// What a file read by the directory branch does when its first line is no
-// access-log line.
+// What becomes of a file whose first line that is not blank does not fit the
+// format: a file named by its path ends the program, one of a directory is
+// skipped.
 enum class foreign_file { ends_program, is_skipped };
 
 // `text` as it may be written to the terminal (escaped where it must be).
