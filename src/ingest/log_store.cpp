@@ -11,6 +11,7 @@
 
 #include "ingest/load_progress.h"
 #include "ingest/loaded_files.h"
+#include "ingest/long_texts.h"
 
 log_entry* all_entries = nullptr;
 int32_t max_entries = 0;
@@ -97,6 +98,7 @@ void cleanup_memory() {
         std::free(all_entries);
         all_entries = nullptr;
     }
+    release_long_texts();
     max_entries = 0;
     total_entries = 0;
     forget_loaded_files();

@@ -10,6 +10,7 @@
 #include "filter/filter_set.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 
 log_entry blank_entry() {
     log_entry entry;
@@ -21,7 +22,6 @@ log_entry blank_entry() {
 }
 
 static void release_store_silently() {
-    forget_loaded_files();
     std::free(all_entries);
     all_entries = nullptr;
     max_entries = 0;
@@ -81,10 +81,14 @@ void with_console_input(const std::string& input, const std::function<void()>& a
 
 void veldrask_test::SetUp() {
     release_store_silently();
+    release_long_texts();
+    forget_loaded_files();
     reset_filters();
 }
 
 void veldrask_test::TearDown() {
     release_store_silently();
+    release_long_texts();
+    forget_loaded_files();
     reset_filters();
 }
