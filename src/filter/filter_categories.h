@@ -66,6 +66,8 @@ struct category_row<Id, List, Count, filter_value<Values...>, Rule, Field, Part>
     }
     // Makes `to` the rule of filter `from`.
     static void prepare(const filter& from, rule& to) { to.prepare(from.*Values...); }
+    // What a rule of this category judges of record `e`.
+    static auto judged(const log_entry& e) { return rule::judged(e.*field); }
 };
 
 // The position of the row of category `Id` among `Rows`, or their number

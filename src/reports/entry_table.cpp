@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "filter/filter_eval.h"
+#include "filter/passing_entries.h"
 #include "ingest/log_store.h"
 
 namespace {
@@ -40,13 +40,15 @@ void show_filtered_entries(int32_t limit) {
     std::puts(MSG_COLUMNS);
     std::puts(MSG_RULE);
 
-    int32_t end = examined_count(limit);
     int32_t rows = 0;
-    for (int32_t i = 0; i < end; ++i) {
-        if (passes_filter(i) != 1) continue;
-        print_row(all_entries[i]);
-        ++rows;
-    }
+    // A row takes far longer to write than its record to fetch.
+    for_each_passing_entry_below(
+        examined_count(limit), 0, [](const log_entry&) {},
+        [&rows](const log_entry& entry) {
+            print_row(entry);
+            ++rows;
+            return true;
+        });
 
     std::printf(MSG_TOTAL, rows);
     if (rows == 0) std::puts(MSG_NONE_FOUND);

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
+#include "filter/match_sets.h"
 #include "ingest/log_store.h"
 
 log_entry blank_entry() {
@@ -33,6 +35,8 @@ void install_entries(const std::vector<log_entry>& entries) {
     if (!entries.empty()) std::memcpy(all_entries, entries.data(), entries.size() * sizeof(log_entry));
     max_entries = static_cast<int32_t>(capacity);
     total_entries = static_cast<int32_t>(entries.size());
+    // The new block may lie where the old one lay.
+    refresh_match_sets();
 }
 
 std::string capture_stdout(const std::function<void()>& action) {
@@ -75,6 +79,32 @@ void with_console_input(const std::string& input, const std::function<void()>& a
         }
     } guard{stream};
     action();
+}
+
+bool under_address_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+bool limit_address_space(std::size_t spare) {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return false;
+    unsigned long pages = 0;
+    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    std::fclose(statm);
+    if (!read) return false;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + spare;
+    const struct rlimit bounds = {limit, limit};
+    return setrlimit(RLIMIT_AS, &bounds) == 0;
 }
 
 void veldrask_test::SetUp() {

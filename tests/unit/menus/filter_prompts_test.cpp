@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "filter/filter_set.h"
+#include "ingest/log_store.h"
 #include "menu_test_support.h"
 #include "test_support.h"
 
@@ -210,6 +213,27 @@ TEST_F(filter_prompts, refusals_store_nothing) {
         EXPECT_TRUE(ends_with(result.output, r.tail)) << result.output;
         EXPECT_EQ(total_filter_count(), 0);
     }
+}
+
+// The store claims the most records there can be, so that the new filter's
+// match set cannot be had under the limit: the dialog says so and does not
+// confirm, and the filter is not in the set.
+TEST_F(filter_prompts, a_filter_without_memory_is_not_confirmed) {
+    if (under_address_sanitizer()) GTEST_SKIP() << "AddressSanitizer needs its own address space";
+    install_entries({blank_entry()});
+    EXPECT_EXIT(
+        {
+            if (!limit_address_space(std::size_t{64} << 20)) std::_Exit(2);
+            total_entries = std::numeric_limits<int32_t>::max();
+            const dialog_result result = run_dialog("404\n1\n", add_status_filter);
+            total_entries = 1;
+            const bool refused = result.output == STATUS_PROMPT + TYPE_QUESTION +
+                                                      "1. Einschließen (nur Status 404 anzeigen)\n"
+                                                      "2. Ausschließen (Status 404 NICHT anzeigen)\n"
+                                                      "Auswahl: ERROR: Nicht genügend Arbeitsspeicher!\n";
+            std::_Exit(refused && total_filter_count() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(filter_prompts, full_list_refused_before_any_prompt) {
