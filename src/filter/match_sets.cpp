@@ -1,6 +1,6 @@
-// The match sets of the filters: one filter decided over the whole store in
-// one walk over the field it reads, and the sets kept in the positions of
-// the lists.
+// The match sets of the filters: the filters to decide put into one walk
+// over the records, which judges each record by all of them, and the sets
+// kept in the positions of the lists.
 #include "filter/match_sets.h"
 
 #include <algorithm>
@@ -34,38 +34,108 @@ std::array<record_bits, MAX_FILTERS_PER_TYPE>& sets_of() {
     return std::get<category_sets<Row>>(kept).sets;
 }
 
-// Records between the one whose field is asked for and the one decided.
+// The filters of the category of `Row` that the next walk decides: their
+// rules, the sets their verdicts go to, and their verdicts on the records
+// of the word being decided.
+template <class Row>
+struct category_walk {
+    int32_t count;
+    typename Row::rule rules[MAX_FILTERS_PER_TYPE];
+    record_bits* sets[MAX_FILTERS_PER_TYPE];
+    uint64_t bits[MAX_FILTERS_PER_TYPE];
+};
+
+filter_categories::each<category_walk> walk;
+
+// Offsets in a record of bytes whose cache lines hold the fields that the
+// planned filters read.
+struct fetched_lines {
+    std::size_t offsets[filter_categories::cache_lines];
+    std::size_t count;
+};
+
+fetched_lines fetched;
+
+template <class Row>
+category_walk<Row>& walk_of() {
+    return std::get<category_walk<Row>>(walk);
+}
+
+void clear_walk() {
+    filter_categories::for_each([]<class Row>() { walk_of<Row>().count = 0; });
+    fetched.count = 0;
+}
+
+// Puts `filter` into the next walk, its verdicts going to `set`, which is
+// first made to fit the store. Throws std::bad_alloc when no memory is
+// left for the set.
+template <class Row>
+void plan_filter(const typename Row::filter& filter, record_bits& set) {
+    set.resize(total_entries);
+    category_walk<Row>& planned = walk_of<Row>();
+    if (planned.count == 0) {
+        for_each_cache_line(Row::part, [](std::size_t offset) {
+            fetched.offsets[fetched.count++] = offset;
+        });
+    }
+    Row::prepare(filter, planned.rules[planned.count]);
+    planned.sets[planned.count] = &set;
+    planned.bits[planned.count] = 0;
+    ++planned.count;
+}
+
+// Records between the one whose fields are asked for and the one judged.
 constexpr int32_t FETCH_DISTANCE = 32;
 
-// Sets the bit of every record of the store that `rule` matches, the field
-// of each a few records ahead fetched meanwhile; `set` has room for them.
+// Asks for the cache lines of `e` that the planned filters read. Kept
+// inline: a call of a function that only prefetches may be dropped.
+[[gnu::always_inline]] inline void fetch_judged(const log_entry& e) {
+    const char* record = reinterpret_cast<const char*>(&e);
+    for (std::size_t k = 0; k < fetched.count; ++k) __builtin_prefetch(record + fetched.offsets[k]);
+}
+
+// Judges record `e` by every planned filter of the category of `Row`, by
+// the same match that passes_filter uses; the verdict goes to bit `bit`.
 template <class Row>
-void decide_records(const typename Row::rule& rule, record_bits& set) {
-    const log_entry* const entries = all_entries;
-    const int32_t total = total_entries;
-    uint64_t* const words = set.words();
-    const std::size_t word_count = set.word_count();
-    for (std::size_t w = 0; w < word_count; ++w) {
-        const auto low = static_cast<int32_t>(w * RECORDS_PER_WORD);
-        const int32_t in_word = std::min(total - low, RECORDS_PER_WORD);
-        uint64_t bits = 0;
-        for (int32_t k = 0; k < in_word; ++k) {
-            const int32_t i = low + k;
-            if (total - i > FETCH_DISTANCE) fetch_part(entries[i + FETCH_DISTANCE], Row::part);
-            bits |= uint64_t{rule.matches(Row::judged(entries[i]))} << k;
-        }
-        words[w] = bits;
+[[gnu::always_inline]] inline void judge(const log_entry& e, int32_t bit) {
+    category_walk<Row>& planned = walk_of<Row>();
+    if (planned.count == 0) return;
+    const auto judged = Row::judged(e);
+    for (int32_t k = 0; k < planned.count; ++k) {
+        planned.bits[k] |= uint64_t{planned.rules[k].matches(judged)} << bit;
     }
 }
 
-// Makes `set` the match set of `filter` over the store as it is now. Throws
-// std::bad_alloc before any bit is written when no memory is left.
 template <class Row>
-void decide_filter(const typename Row::filter& filter, record_bits& set) {
-    set.resize(total_entries);
-    typename Row::rule rule;
-    Row::prepare(filter, rule);
-    decide_records<Row>(rule, set);
+void store_verdicts(std::size_t word) {
+    category_walk<Row>& planned = walk_of<Row>();
+    for (int32_t k = 0; k < planned.count; ++k) {
+        planned.sets[k]->words()[word] = planned.bits[k];
+        planned.bits[k] = 0;
+    }
+}
+
+// Decides every planned filter over the store in one walk, each record's
+// fields fetched a few records ahead and read once for all filters of a
+// category.
+void walk_store() {
+    // Nothing planned: no record to read.
+    if (fetched.count == 0) return;
+    const log_entry* const entries = all_entries;
+    const int32_t total = total_entries;
+    const std::size_t words = (static_cast<std::size_t>(std::max(total, int32_t{0})) +
+                               RECORDS_PER_WORD - 1) / RECORDS_PER_WORD;
+    for (std::size_t w = 0; w < words; ++w) {
+        const auto low = static_cast<int32_t>(w * RECORDS_PER_WORD);
+        const int32_t in_word = std::min(total - low, RECORDS_PER_WORD);
+        for (int32_t k = 0; k < in_word; ++k) {
+            const int32_t i = low + k;
+            if (total - i > FETCH_DISTANCE) fetch_judged(entries[i + FETCH_DISTANCE]);
+            const log_entry& e = entries[i];
+            filter_categories::for_each([&e, k]<class Row>() { judge<Row>(e, k); });
+        }
+        filter_categories::for_each([w]<class Row>() { store_verdicts<Row>(w); });
+    }
 }
 
 bool store_changed() {
@@ -80,7 +150,9 @@ void decide_match_set(const Filter& filter, int32_t position) {
     if (position < 0 || position >= MAX_FILTERS_PER_TYPE) return;
     keep_match_sets_current();
     record_bits set;
-    decide_filter<row>(filter, set);
+    clear_walk();
+    plan_filter<row>(filter, set);
+    walk_store();
     sets_of<row>()[static_cast<std::size_t>(position)] = std::move(set);
     ++sets_version;
 }
@@ -117,12 +189,14 @@ const record_bits* match_sets_of(filter_category category) {
 void refresh_match_sets() {
     decided = false;
     ++sets_version;
+    clear_walk();
     filter_categories::for_each([]<class Row>() {
         const int32_t count = std::clamp(filters.*Row::count, int32_t{0}, MAX_FILTERS_PER_TYPE);
         for (int32_t k = 0; k < count; ++k) {
-            decide_filter<Row>((filters.*Row::list)[k], sets_of<Row>()[static_cast<std::size_t>(k)]);
+            plan_filter<Row>((filters.*Row::list)[k], sets_of<Row>()[static_cast<std::size_t>(k)]);
         }
     });
+    walk_store();
     decided_entries = all_entries;
     decided_records = total_entries;
     decided = true;

@@ -51,11 +51,13 @@ struct record_part {
 };
 
 // The parts that are fetched ahead. A number or a short text is read whole.
-// A long text is read up to its terminator, so only the bytes that a usual
-// value takes are fetched: the rest of the field lies in cache lines that
-// most records never touch.
-inline constexpr record_part ADDRESS_PART{offsetof(log_entry, ip_address),
-                                          sizeof(log_entry::ip_address)};
+// A text is read up to its terminator, so only the bytes that a usual value
+// takes are fetched: the rest of the field lies in cache lines that most
+// records never touch.
+// An IPv4 address takes at most 16 bytes with its terminator, the IPv6
+// addresses of a server's clients mostly fewer than 24; the 50 of the field
+// would reach into a second cache line for most records.
+inline constexpr record_part ADDRESS_PART{offsetof(log_entry, ip_address), 24};
 inline constexpr record_part METHOD_PART{offsetof(log_entry, method), sizeof(log_entry::method)};
 // Paths with their query are mostly well under 128 bytes; longer ones are
 // probes and scans, and rare.

@@ -153,6 +153,9 @@ void run_sequence(const std::vector<step>& steps) {
         apply(steps[k]);
         expect_passing_set_agrees();
     }
+    SCOPED_TRACE("all filters decided again in one walk");
+    refresh_match_sets();
+    expect_passing_set_agrees();
 }
 
 using C = filter_category;
