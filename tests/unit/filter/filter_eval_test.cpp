@@ -8,8 +8,8 @@
 
 #include "filter_builders.h"
 #include "filter/filter_set.h"
-#include "filter/prepared_filters.h"
 #include "filter/passing_entries.h"
+#include "filter/prepared_filters.h"
 #include "ingest/log_store.h"
 #include "test_support.h"
 
