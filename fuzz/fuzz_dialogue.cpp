@@ -6,15 +6,18 @@
 // before a large display.
 //
 // Exports land in a temporary directory, the working directory during a
-// run, and are removed after it. The export's open is wrapped: a name that
-// would leave that directory is refused as if it could not be created, so
-// the fuzzer never writes anywhere else, and any other file opened for
-// writing during a run counts as a fault.
+// run, and are removed after it. The export's opens are wrapped: a file in
+// a directory that would leave that one is refused as if it could not be
+// created, so the fuzzer never writes anywhere else, and any other file
+// opened for writing during a run counts as a fault, and so does a
+// temporary name left behind. An input whose first byte (after 'L') is 'N'
+// runs on a file system without unnamed files.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +37,8 @@
 
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode);
+extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __wrap_open(const char* path, int flags, ...);
 
 namespace {
 
@@ -61,6 +66,7 @@ constexpr const char* LINES[] = {
 constexpr int32_t SMALL_STORE = static_cast<int32_t>(std::size(LINES));
 constexpr int32_t LARGE_STORE = 1001;
 constexpr char LARGE_SELECTOR = 'L';
+constexpr char NO_UNNAMED_SELECTOR = 'N';
 
 std::vector<log_entry> small_records;
 std::vector<log_entry> large_records;
@@ -70,6 +76,7 @@ int home_directory = -1;
 // export, "<typed name>.csv".
 bool in_dialogue = false;
 bool wrote_other_file = false;
+bool unnamed_files_refused = false;
 
 void require(bool condition) {
     if (!condition) __builtin_trap();
@@ -106,12 +113,18 @@ bool stays_inside(const char* path) {
     return true;
 }
 
+// Removes the exports of a run; anything else in the directory, a
+// temporary name of the export above all, is a fault.
 void remove_exports() {
     DIR* directory = opendir(".");
     require(directory != nullptr);
     std::vector<std::string> names;
     while (const dirent* entry = readdir(directory)) {
-        if (ends_with(entry->d_name, ".csv")) names.emplace_back(entry->d_name);
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        // A temporary name ends in digits.
+        require(ends_with(name, ".csv"));
+        names.emplace_back(name);
     }
     closedir(directory);
     for (const std::string& name : names) unlink(name.c_str());
@@ -131,14 +144,40 @@ std::FILE* open_input(const uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The export writes through open() alone.
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
     bool writes = mode[0] == 'w' || mode[0] == 'a' || std::strchr(mode, '+') != nullptr;
-    if (in_dialogue && writes && !ends_with(path, ".csv")) wrote_other_file = true;
-    if (writes && ends_with(path, ".csv") && !stays_inside(path)) {
-        errno = EACCES;
-        return nullptr;
-    }
+    if (in_dialogue && writes) wrote_other_file = true;
     return __real_fopen(path, mode);
+}
+
+// The export's new file: unnamed in the directory of its name, or created
+// under a hidden name there.
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if ((flags & O_CREAT) != 0 || unnamed) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if (in_dialogue && (flags & O_ACCMODE) != O_RDONLY) {
+        if (!stays_inside(path)) {
+            errno = EACCES;
+            return -1;
+        }
+        if (unnamed && unnamed_files_refused) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        const char* slash = std::strrchr(path, '/');
+        const char* base = slash != nullptr ? slash + 1 : path;
+        const bool hidden_export = (flags & O_EXCL) != 0 && base[0] == '.' &&
+                                   std::strstr(base, ".csv.") != nullptr;
+        if (!unnamed && !hidden_export) wrote_other_file = true;
+    }
+    return __real_open(path, flags, mode);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -158,6 +197,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<log_entry>* records = &small_records;
     if (size > 0 && data[0] == LARGE_SELECTOR) {
         records = &large_records;
+        ++data;
+        --size;
+    }
+    unnamed_files_refused = size > 0 && data[0] == NO_UNNAMED_SELECTOR;
+    if (unnamed_files_refused) {
         ++data;
         --size;
     }

@@ -9,22 +9,45 @@
 
 namespace {
 
-// The verdict of the category of `Row` on record `e`: 1 or 0.
+// What the category of `Row` says of record `e`: whether it accepts it
+// (1 or 0), whether one of its exclusions matches, whether one of its
+// inclusions matches.
 template <class Row>
 int record_accepted(const prepared_filters& p, const log_entry& e) {
     return category_accepts<Row>(p, Row::judged(e));
 }
+template <class Row>
+bool record_excluded(const prepared_filters& p, const log_entry& e) {
+    return excluded_by<Row>(p, Row::judged(e));
+}
+template <class Row>
+bool record_included(const prepared_filters& p, const log_entry& e) {
+    return included_by<Row>(p, Row::judged(e));
+}
 
 // Whether the record passes the categories that hold filters, tried in
-// their trial order: AND mode needs all of them to accept, OR mode one.
-// Requires p.active > 0.
+// their trial order. The rule of the modes, in one place: in AND mode every
+// category must accept the record; in OR mode it fails when an exclusion of
+// any category matches, and otherwise passes when no category holds an
+// inclusion or an inclusion of any category matches. Requires p.active > 0.
 int passes_categories(const prepared_filters& p, const log_entry& e) {
-    for (std::size_t k = 0; k < p.active; ++k) {
-        const int accepted = filter_categories::with(
-            p.order[k], [&p, &e]<class Row>() { return record_accepted<Row>(p, e); });
-        if (accepted == static_cast<int>(p.or_mode)) return accepted;
+    const auto accepts = [&p, &e]<class Row>() { return record_accepted<Row>(p, e) == 1; };
+    const auto excludes = [&p, &e]<class Row>() { return record_excluded<Row>(p, e); };
+    const auto includes = [&p, &e]<class Row>() { return record_included<Row>(p, e); };
+    if (!p.or_mode) {
+        for (std::size_t k = 0; k < p.active; ++k) {
+            if (!filter_categories::with(p.order[k], accepts)) return 0;
+        }
+        return 1;
     }
-    return p.or_mode ? 0 : 1;
+    for (std::size_t k = 0; k < p.active; ++k) {
+        if (filter_categories::with(p.order[k], excludes)) return 0;
+    }
+    if (!p.any_inclusion) return 1;
+    for (std::size_t k = 0; k < p.active; ++k) {
+        if (filter_categories::with(p.order[k], includes)) return 1;
+    }
+    return 0;
 }
 
 // Without any filter every record passes.

@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "ingest/load_progress.h"
+#include "ingest/loaded_files.h"
+#include "ingest/long_texts.h"
 
 log_entry* all_entries = nullptr;
 int32_t max_entries = 0;
@@ -96,8 +98,10 @@ void cleanup_memory() {
         std::free(all_entries);
         all_entries = nullptr;
     }
+    release_long_texts();
     max_entries = 0;
     total_entries = 0;
+    forget_loaded_files();
 }
 
 void cleanup_and_exit() {

@@ -25,8 +25,9 @@ void allocate_initial_memory();
 // GROWTH_FACTOR with its messages. On failure ends through cleanup_and_exit.
 void mem_expand_dynamically();
 
-// Releases the store (with its message when a block is held) and zeroes
-// both counts. Safe to call more than once.
+// Releases the store (with its message when a block is held) and the long
+// texts kept beside it, zeroes both counts and forgets the files loaded.
+// Safe to call more than once.
 void cleanup_memory();
 
 // Writes the end line, releases the store and ends the process with status 1.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#include <new>
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
@@ -13,7 +12,6 @@
 
 static constexpr char MSG_TYPE_QUESTION[] = "Filter-Typ wählen:";
 static constexpr char MSG_INVALID_TYPE[] = "FEHLER: Ungültiger Filter-Typ!";
-static constexpr char MSG_OUT_OF_MEMORY[] = "ERROR: Nicht genügend Arbeitsspeicher!\n";
 static constexpr char MSG_TIME_HEADING[] = "\n=== ZEITRAUM FILTER HINZUFÜGEN ===";
 static constexpr char MSG_TIME_START[] = "Startzeit eingeben:";
 static constexpr char MSG_TIME_END[] = "\nEndzeit eingeben:";
@@ -195,15 +193,9 @@ void add_filter_of_kind() {
         return;
     }
     filter.is_exclude = answer == 2 ? 1 : 0;
-    int32_t total = 0;
-    try {
-        total = append_filter(filter);
-    } catch (const std::bad_alloc&) {
-        // No room for the filter's match set: it was not added.
-        std::fputs(MSG_OUT_OF_MEMORY, stdout);
-        return;
-    }
-    std::printf(Kind::confirmation, total);
+    // Without memory for its match set the filter is not added, and the
+    // exception leaves before the confirmation.
+    std::printf(Kind::confirmation, append_filter(filter));
 }
 
 }  // namespace

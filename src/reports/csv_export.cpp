@@ -1,6 +1,9 @@
 // The export dialog: the file name asked, the timeline CSV file written in
-// large blocks, the outcome reported.
+// large blocks into a new file that replaces the name once it is whole, the
+// outcome reported.
 #include "reports/csv_export.h"
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -9,13 +12,17 @@
 
 #include "console/console_input.h"
 #include "filter/passing_entries.h"
+#include "ingest/loaded_files.h"
 #include "reports/csv_row.h"
+#include "reports/replacing_file.h"
 
 namespace {
 
 constexpr char MSG_PROMPT[] = "Dateiname für Timesketch-Export eingeben (ohne .csv): ";
 constexpr char MSG_CREATE_FAILED[] = "ERROR: Kann Datei '%s' nicht erstellen!\n";
 constexpr char MSG_WRITE_FAILED[] = "ERROR: Fehler beim Schreiben der Datei '%s'!\n";
+constexpr char MSG_LOADED_LOG[] =
+    "ERROR: Die Datei '%s' ist eine geladene Log-Datei und wird nicht überschrieben!\n";
 constexpr char MSG_EXPORTED[] =
     "%d Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
 constexpr char CSV_HEADER[] =
@@ -77,26 +84,52 @@ void read_file_name(char (&name)[FILE_NAME_SIZE]) {
     std::memcpy(name + std::strlen(name), FILE_SUFFIX, sizeof FILE_SUFFIX);
 }
 
+// What stands at the name (links followed) and keeps the export from
+// starting: a file loaded in this run, or a directory. Writes the refusal.
+bool refused_target(const char* name) {
+    struct stat status;
+    // Nothing there, or nothing that can be asked: the export may try.
+    if (stat(name, &status) != 0) return false;
+    if (is_loaded_file(status.st_dev, status.st_ino)) {
+        std::printf(MSG_LOADED_LOG, name);
+        return true;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        std::printf(MSG_CREATE_FAILED, name);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void export_filtered_entries() {
     std::fputs(MSG_PROMPT, stdout);
     char name[FILE_NAME_SIZE];
     read_file_name(name);
+    if (refused_target(name)) return;
 
-    std::FILE* file = std::fopen(name, "w");
+    replacing_file file;
     // A missing directory or no permission: nothing is written.
-    if (file == nullptr) {
+    if (!file.create(name)) {
         std::printf(MSG_CREATE_FAILED, name);
         return;
     }
     int32_t rows = 0;
-    bool written = write_csv(file, rows);
-    // A full disk may show only when the last block is written at the close.
-    bool closed = std::fclose(file) == 0;
-    if (written && closed) {
-        std::printf(MSG_EXPORTED, rows, name);
-    } else {
+    // A failed write drops the new file; the name keeps what it held.
+    if (!write_csv(file.stream(), rows)) {
         std::printf(MSG_WRITE_FAILED, name);
+        return;
+    }
+    switch (file.finish()) {
+        case replacing_file::outcome::replaced:
+            std::printf(MSG_EXPORTED, rows, name);
+            break;
+        case replacing_file::outcome::write_failed:
+            std::printf(MSG_WRITE_FAILED, name);
+            break;
+        case replacing_file::outcome::name_failed:
+            std::printf(MSG_CREATE_FAILED, name);
+            break;
     }
 }

@@ -1,9 +1,14 @@
+// The table of the passing records, also the preview of the status panel.
 #include "reports/entry_table.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
+#include "console/terminal_text.h"
 #include "filter/passing_entries.h"
 #include "ingest/log_store.h"
+#include "ingest/text_field.h"
 
 namespace {
 
@@ -15,7 +20,7 @@ constexpr char MSG_RULE[] =
     "-----------------|---------|------------------------|--------|-------|"
     "--------------------------------------|------------------";
 constexpr char ROW_FORMAT[] =
-    "%-16s | %-7s | %-22s | %-6d | %-5d | %-36s | %02d.%02d.%d %02d:%02d:%02d\n";
+    "%-16.*s | %-7s | %-22.*s | %-6d | %-5d | %-36.*s | %02d.%02d.%d %02d:%02d:%02d\n";
 constexpr char MSG_TOTAL[] = "\nInsgesamt %d Einträge gefunden.\n";
 constexpr char MSG_NONE_FOUND[] = "Keine Einträge gefunden, die dem Filter entsprechen.";
 
@@ -26,11 +31,24 @@ int32_t examined_count(int32_t limit) {
     return total_entries;
 }
 
-void print_row(const log_entry& entry) {
+// Room for the texts of a row made safe for the terminal, kept from row to
+// row.
+struct row_scratch {
+    std::string ip_address;
+    std::string url_path;
+    std::string user_agent;
+};
+
+// One row; the texts from the log as terminal_safe writes them, the method
+// (letters only) as it is.
+void print_row(const log_entry& entry, row_scratch& scratch) {
+    const std::string_view ip = terminal_safe(field_view(entry.ip_address), scratch.ip_address);
+    const std::string_view url = terminal_safe(field_view(entry.url_path), scratch.url_path);
+    const std::string_view agent = terminal_safe(field_view(entry.user_agent), scratch.user_agent);
     const log_time& t = entry.time;
-    std::printf(ROW_FORMAT, entry.ip_address, entry.method, entry.url_path, entry.status_code,
-                entry.bytes_sent, entry.user_agent, t.day, t.month, t.year, t.hour, t.minute,
-                t.second);
+    std::printf(ROW_FORMAT, printf_length(ip), ip.data(), entry.method, printf_length(url),
+                url.data(), entry.status_code, entry.bytes_sent, printf_length(agent),
+                agent.data(), t.day, t.month, t.year, t.hour, t.minute, t.second);
 }
 
 }  // namespace
@@ -41,11 +59,12 @@ void show_filtered_entries(int32_t limit) {
     std::puts(MSG_RULE);
 
     int32_t rows = 0;
+    row_scratch scratch;
     // A row takes far longer to write than its record to fetch.
     for_each_passing_entry_below(
         examined_count(limit), 0, [](const log_entry&) {},
-        [&rows](const log_entry& entry) {
-            print_row(entry);
+        [&rows, &scratch](const log_entry& entry) {
+            print_row(entry, scratch);
             ++rows;
             return true;
         });

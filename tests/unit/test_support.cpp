@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +9,9 @@
 #include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "filter/match_sets.h"
+#include "ingest/loaded_files.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 
 log_entry blank_entry() {
     log_entry entry;
@@ -81,38 +82,16 @@ void with_console_input(const std::string& input, const std::function<void()>& a
     action();
 }
 
-bool under_address_sanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
-bool limit_address_space(std::size_t spare) {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return false;
-    unsigned long pages = 0;
-    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
-    std::fclose(statm);
-    if (!read) return false;
-    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + spare;
-    const struct rlimit bounds = {limit, limit};
-    return setrlimit(RLIMIT_AS, &bounds) == 0;
-}
-
 void veldrask_test::SetUp() {
     release_store_silently();
+    release_long_texts();
+    forget_loaded_files();
     reset_filters();
 }
 
 void veldrask_test::TearDown() {
     release_store_silently();
+    release_long_texts();
+    forget_loaded_files();
     reset_filters();
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +14,8 @@
 log_entry blank_entry();
 
 // Replaces the record store with a copy of `entries` (capacity = size, at
-// least 1) without any console output, and decides the filters over it.
+// least 1) without any console output, and decides the filters over it;
+// the long texts kept for them stay.
 void install_entries(const std::vector<log_entry>& entries);
 
 // Everything `action` writes to standard output.
@@ -25,18 +25,9 @@ std::string capture_stdout(const std::function<void()>& action);
 // an end_of_input thrown by `action` passes through.
 void with_console_input(const std::string& input, const std::function<void()>& action);
 
-// Whether this build runs under AddressSanitizer, which cannot work under
-// an address-space limit.
-bool under_address_sanitizer();
-
-// Limits the address space of this process to what it maps now and `spare`
-// bytes more, so that a larger allocation fails as on a machine without
-// memory. For a child process only (a death test): the limit stays. False
-// when it could not be set.
-bool limit_address_space(std::size_t spare);
-
-// Resets the four globals (empty store, empty filter set in AND mode) before
-// and after every test.
+// Resets the four globals (empty store, empty filter set in AND mode),
+// releases the long texts and forgets the loaded files before and after
+// every test.
 class veldrask_test : public ::testing::Test {
 protected:
     void SetUp() override;

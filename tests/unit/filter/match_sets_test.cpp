@@ -3,15 +3,13 @@
 // them; the store changing under the sets; and a set that finds no memory.
 #include "filter/match_sets.h"
 
-#include <cstdlib>
-#include <limits>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
-#include "filter/passing_set.h"
+#include "fault_support.h"
 #include "filter_builders.h"
 #include "ingest/log_store.h"
 #include "test_support.h"
@@ -262,29 +260,38 @@ TEST_F(match_sets_test, the_sets_follow_the_store) {
 }
 
 // Without memory for a match set the filter is not added and the result
-// stays as it was. The store claims the most records there can be, so the
-// set cannot be had under the limit; it fails before any record is read.
+// stays as it was: for the first filter (the combined set has no room yet)
+// and for a later one.
 TEST_F(match_sets_test, a_filter_without_memory_for_its_set_changes_nothing) {
-    if (under_address_sanitizer()) GTEST_SKIP() << "AddressSanitizer needs its own address space";
     install_entries(varied_records(RECORDS));
-    add_filter(C::status, 1, INCLUDE);
-    const int32_t passing = count_filtered_entries();
-    EXPECT_EXIT(
+    for (const int before : {0, 1}) {
+        SCOPED_TRACE(std::to_string(before) + " filters before");
+        reset_filters();
+        if (before == 1) add_filter(C::status, 1, INCLUDE);
+        const int32_t passing = count_filtered_entries();
         {
-            if (!limit_address_space(std::size_t{64} << 20)) std::_Exit(2);
-            total_entries = std::numeric_limits<int32_t>::max();
-            bool refused = false;
-            try {
-                append_filter(user_agent_rule("bot", EXCLUDE));
-            } catch (const std::bad_alloc&) {
-                refused = true;
-            }
-            total_entries = RECORDS;
-            const bool unchanged = filter_count(C::user_agent) == 0 && total_filter_count() == 1 &&
-                                   count_filtered_entries() == passing;
-            std::_Exit(refused && unchanged ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+            failing_allocations none;
+            EXPECT_THROW(append_filter(user_agent_rule("bot", EXCLUDE)), std::bad_alloc);
+        }
+        EXPECT_EQ(filter_count(C::user_agent), 0);
+        EXPECT_EQ(total_filter_count(), before);
+        EXPECT_EQ(count_filtered_entries(), passing);
+        expect_passing_set_agrees();
+    }
+}
+
+// Sets that cannot grow with the store are decided again at the next use.
+TEST_F(match_sets_test, a_store_grown_without_memory_is_decided_at_the_next_count) {
+    install_entries(varied_records(2000));
+    total_entries = 100;
+    add_filter(C::status, 1, INCLUDE);
+    add_filter(C::url, 1, EXCLUDE);
+    total_entries = 2000;
+    {
+        failing_allocations none;
+        EXPECT_THROW(count_filtered_entries(), std::bad_alloc);
+    }
+    expect_passing_set_agrees();
 }
 
 }  // namespace
