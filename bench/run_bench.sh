@@ -134,8 +134,7 @@ in_process_runs() {
         --benchmark_out="$work/core_bench.csv" --benchmark_out_format=csv \
         "$(log_of "$largest")" "$work")
     awk -F, 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"$/ && $5 == "ms" {
-        gsub(/"/, "", $1); sub(/\/real_time$/, "", $1); sub(/\/iterations:[0-9]+$/, "", $1)
-        print $1, $3 / 1000 }' "$work/core_bench.csv" >> "$samples"
+        gsub(/"/, "", $1); sub(/\/real_time$/, "", $1); print $1, $3 / 1000 }' "$work/core_bench.csv" >> "$samples"
 }
 
 # label|figure key|floor key|target ratio|direction (le: ratio at most the
@@ -152,6 +151,9 @@ table_rows() {
             echo "GoAccess on $n lines, against load|goaccess_$n|load_$n|20|ge"
         done
     fi
+    # A pass is what a view asks for, the number of passing records; the
+    # views under a filter walk only the passing records, against a walk
+    # that reads the same fields of the same records.
     for n in 1000000 "${sizes[-1]}"; do
         echo "pass (a) no filter, $n|pass_no_filter/$n|floor_loop/$n|1.5|le"
         echo "pass (b) status 404 + IP exclusion, $n|pass_status_ip/$n|floor_loop/$n|1.5|le"
@@ -191,9 +193,9 @@ dialogue_rows() {
         echo "add IP filter to (c), $n|add_ip/$n|floor_loop/$n|1.5|le"
         echo "add UA substring to (c), $n|add_user_agent/$n|user_agent_bytes/$n|5|le"
         echo "add URL substring to (c), $n|add_url/$n|url_bytes/$n|5|le"
-        echo "delete a filter of (c) + status, $n|delete_filter/$n|floor_loop/$n|0.1|le"
+        echo "delete a filter of (c) + status, $n|delete_filter/$n/iterations:10|floor_loop/$n|0.1|le"
         echo "switch the mode of (c), $n|switch_mode/$n|floor_loop/$n|0.1|le"
-        echo "reset filters (b), $n|reset_filters/$n|floor_loop/$n|0.1|le"
+        echo "reset filters (b), $n|reset_filters/$n/iterations:10|floor_loop/$n|0.1|le"
         echo "decide (b) again, whole store, $n|decide_status_ip/$n|floor_loop/$n|-|le"
         echo "decide (c) again, whole store, $n|decide_substrings/$n|floor_loop/$n|-|le"
     done
