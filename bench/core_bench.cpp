@@ -28,6 +28,7 @@
 #include "filter/filter_set.h"
 #include "filter/match_sets.h"
 #include "filter/passing_entries.h"
+#include "filter/record_texts.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "menus/status_panel.h"
@@ -268,29 +269,22 @@ void reset_step(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
-// The floor of a substring filter: every byte of its field read up to the
-// terminator, in every record, the field fetched ahead as the filter's walk
-// does.
-template <record_part Part, std::size_t N>
-void field_bytes_floor(benchmark::State& state, char (log_entry::*field)[N]) {
+// The floor of a substring filter: every byte of its text read up to the
+// terminator, in every record, the text fetched ahead as the filter's walk
+// does. A text longer than its field is taken whole from beside the store.
+template <record_part Part, text_span (*Text)(const log_entry&)>
+void text_bytes_floor(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
     constexpr int32_t ahead = 32;
     for (auto _ : state) {
         std::size_t bytes = 0;
         for (int32_t i = 0; i < total_entries; ++i) {
             if (total_entries - i > ahead) fetch_part(all_entries[i + ahead], Part);
-            bytes += strnlen(all_entries[i].*field, N);
+            bytes += Text(all_entries[i]).length;
         }
         benchmark::DoNotOptimize(bytes);
     }
     state.SetItemsProcessed(state.iterations() * total_entries);
-}
-
-void user_agent_bytes_floor(benchmark::State& state) {
-    field_bytes_floor<USER_AGENT_PART>(state, &log_entry::user_agent);
-}
-void url_bytes_floor(benchmark::State& state) {
-    field_bytes_floor<URL_PART>(state, &log_entry::url_path);
 }
 
 // ---- walks over the passing records: the floors of the views ------------------
@@ -314,7 +308,7 @@ std::size_t read_address(const log_entry& e) {
     fetch_part(e, ADDRESS_PART);
 }
 std::size_t read_user_agent(const log_entry& e) {
-    return text_bytes(e.user_agent);
+    return user_agent_text(e).length;
 }
 [[gnu::always_inline]] inline void fetch_user_agent(const log_entry& e) {
     fetch_part(e, USER_AGENT_PART);
@@ -322,11 +316,12 @@ std::size_t read_user_agent(const log_entry& e) {
 // What a CSV row reads of a record.
 std::size_t read_row_fields(const log_entry& e) {
     const log_time& t = e.time;
-    return text_bytes(e.ip_address) + text_bytes(e.method) + text_bytes(e.url_path) +
+    return text_bytes(e.ip_address) + text_bytes(e.method) + url_path_text(e).length +
            read_numbers(e) + static_cast<std::size_t>(t.year + t.month + t.day + t.hour +
                                                       t.minute + t.second +
                                                       e.utc_offset_minutes) +
-           text_bytes(e.user_agent) + text_bytes(e.source_file) + text_bytes(e.parsing_timestamp);
+           user_agent_text(e).length + text_bytes(e.source_file) +
+           text_bytes(e.parsing_timestamp);
 }
 [[gnu::always_inline]] inline void fetch_row_fields(const log_entry& e) {
     fetch_part(e, ADDRESS_PART);
@@ -490,8 +485,8 @@ void register_benchmarks() {
     add("add_ip", add_step<filter_category::ip, add_address>, true);
     add("add_user_agent", add_step<filter_category::user_agent, add_user_agent>, true);
     add("add_url", add_step<filter_category::url, add_url>, true);
-    add("user_agent_bytes", user_agent_bytes_floor, true);
-    add("url_bytes", url_bytes_floor, true);
+    add("user_agent_bytes", text_bytes_floor<USER_AGENT_PART, user_agent_text>, true);
+    add("url_bytes", text_bytes_floor<URL_PART, url_path_text>, true);
     add("delete_filter", delete_step, true, 10);
     add("switch_mode", mode_step, true);
     add("reset_filters", reset_step, true, 10);

@@ -1,9 +1,9 @@
 // The whole dialogue on arbitrary standard input: the main menu, every
 // sub-menu and dialog, and the export, over a small fixed store whose
 // records hold the awkward values a hostile log can give (quotes, percent
-// signs, commas, control bytes, huge numbers). An input whose first byte is
-// 'L' runs over a store of 1001 records instead, which opens the question
-// before a large display.
+// signs, commas, control bytes, huge numbers, texts longer than their
+// fields). An input whose first byte is 'L' runs over a store of 1001
+// records instead, which opens the question before a large display.
 //
 // Exports land in a temporary directory, the working directory during a
 // run, and are removed after it. The export's opens are wrapped: a file in
@@ -63,7 +63,15 @@ constexpr const char* LINES[] = {
     "192.0.2.14 - - [11/Oct/2023:00:00:00 +0200] \"PUT /upload HTTP/1.1\" 201 99 \"-\" "
     "\"Mozilla/5.0\"\n",
 };
-constexpr int32_t SMALL_STORE = static_cast<int32_t>(std::size(LINES));
+// Two lines whose texts outgrow their fields: a 2000-byte path that ends in
+// the probed file, a 600-byte user agent with bytes that steer a terminal.
+const std::string LONG_LINES[] = {
+    "192.0.2.15 - - [12/Oct/2023:08:00:00 +0000] \"GET /" + std::string(1988, 'A') +
+        "/etc/passwd HTTP/1.1\" 404 153 \"-\" \"curl/8.0\"\n",
+    "192.0.2.16 - - [12/Oct/2023:08:00:01 +0000] \"GET /x HTTP/1.1\" 200 1 \"-\" \"" +
+        std::string(580, 'M') + "\x1b[2J\xe2\x80\xae Googlebot/2.1\"\n",
+};
+constexpr int32_t SMALL_STORE = static_cast<int32_t>(std::size(LINES) + std::size(LONG_LINES));
 constexpr int32_t LARGE_STORE = 1001;
 constexpr char LARGE_SELECTOR = 'L';
 constexpr char NO_UNNAMED_SELECTOR = 'N';
@@ -82,13 +90,17 @@ void require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+// The records of the lines above over and over; the long texts are kept
+// once, for the whole run.
 std::vector<log_entry> build_records(int32_t count) {
+    std::vector<std::string> lines(std::begin(LINES), std::end(LINES));
+    lines.insert(lines.end(), std::begin(LONG_LINES), std::end(LONG_LINES));
     std::vector<log_entry> records(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         log_entry& entry = records[static_cast<std::size_t>(i)];
         std::memset(&entry, 0, sizeof entry);
-        const char* line = LINES[static_cast<std::size_t>(i) % std::size(LINES)];
-        require(parse_log_line(line, "fuzz/access.log", entry) == line_fault::none);
+        const std::string& line = lines[static_cast<std::size_t>(i) % lines.size()];
+        require(parse_log_line(line.c_str(), "fuzz/access.log", entry) == line_fault::none);
         std::strcpy(entry.parsing_timestamp, "2024-01-02 03:04:05");
     }
     return records;

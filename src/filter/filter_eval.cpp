@@ -14,15 +14,15 @@ namespace {
 // inclusions matches.
 template <class Row>
 int record_accepted(const prepared_filters& p, const log_entry& e) {
-    return category_accepts<Row>(p, Row::judged(e));
+    return category_accepts<Row>(p, Row::judged_in(e));
 }
 template <class Row>
 bool record_excluded(const prepared_filters& p, const log_entry& e) {
-    return excluded_by<Row>(p, Row::judged(e));
+    return excluded_by<Row>(p, Row::judged_in(e));
 }
 template <class Row>
 bool record_included(const prepared_filters& p, const log_entry& e) {
-    return included_by<Row>(p, Row::judged(e));
+    return included_by<Row>(p, Row::judged_in(e));
 }
 
 // Whether the record passes the categories that hold filters, tried in

@@ -100,7 +100,7 @@ template <class Row>
 [[gnu::always_inline]] inline void judge(const log_entry& e, int32_t bit) {
     category_walk<Row>& planned = walk_of<Row>();
     if (planned.count == 0) return;
-    const auto judged = Row::judged(e);
+    const auto judged = Row::judged_in(e);
     for (int32_t k = 0; k < planned.count; ++k) {
         planned.bits[k] |= uint64_t{planned.rules[k].matches(judged)} << bit;
     }

@@ -13,6 +13,7 @@
 #include "console/console_input.h"
 #include "filter/passing_entries.h"
 #include "ingest/loaded_files.h"
+#include "ingest/log_entry.h"
 #include "reports/csv_row.h"
 #include "reports/replacing_file.h"
 
@@ -25,6 +26,8 @@ constexpr char MSG_LOADED_LOG[] =
     "ERROR: Die Datei '%s' ist eine geladene Log-Datei und wird nicht überschrieben!\n";
 constexpr char MSG_EXPORTED[] =
     "%d Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
+constexpr char MSG_WITHOUT_VALID_TIME[] =
+    "WARNUNG: %d exportierte Einträge haben keine gültige Zeitangabe.\n";
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";
@@ -54,23 +57,35 @@ bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file) == size;
 }
 
-// Writes the header and the passing records, counting the rows in `rows`.
+// The rows written, and among them those whose time names no real
+// instant (the timeline's reader drops them).
+struct export_counts {
+    int32_t rows = 0;
+    int32_t without_valid_time = 0;
+};
+
+// Writes the header and the passing records, counting them in `counts`.
 // Rows are put together in a large block that is written whenever it could
-// not take one more. Stops at the first failed write and returns false.
-bool write_csv(std::FILE* file, int32_t& rows) {
+// not take one more; a row longer than the block makes it larger. Stops at
+// the first failed write and returns false. Throws std::bad_alloc when no
+// memory is left for the block.
+bool write_csv(std::FILE* file, export_counts& counts) {
     std::vector<char> block(WRITE_BLOCK_SIZE);
     std::memcpy(block.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
     std::size_t used = sizeof CSV_HEADER - 1;
     csv_row_writer writer;
     bool written = true;
     for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
-        if (block.size() - used < CSV_ROW_CAPACITY) {
+        const std::size_t room = csv_row_room(entry);
+        if (block.size() - used < room) {
             written = write_bytes(file, block.data(), used);
             if (!written) return false;
             used = 0;
+            if (block.size() < room) block.resize(room);
         }
         used = static_cast<std::size_t>(writer.put_row(block.data() + used, entry) - block.data());
-        ++rows;
+        ++counts.rows;
+        if (has_invalid_time(entry)) ++counts.without_valid_time;
         return true;
     });
     return written && write_bytes(file, block.data(), used);
@@ -115,15 +130,19 @@ void export_filtered_entries() {
         std::printf(MSG_CREATE_FAILED, name);
         return;
     }
-    int32_t rows = 0;
+    export_counts counts;
     // A failed write drops the new file; the name keeps what it held.
-    if (!write_csv(file.stream(), rows)) {
+    if (!write_csv(file.stream(), counts)) {
         std::printf(MSG_WRITE_FAILED, name);
         return;
     }
     switch (file.finish()) {
         case replacing_file::outcome::replaced:
-            std::printf(MSG_EXPORTED, rows, name);
+            std::printf(MSG_EXPORTED, counts.rows, name);
+            // The timeline's reader drops such rows: name them.
+            if (counts.without_valid_time > 0) {
+                std::printf(MSG_WITHOUT_VALID_TIME, counts.without_valid_time);
+            }
             break;
         case replacing_file::outcome::write_failed:
             std::printf(MSG_WRITE_FAILED, name);

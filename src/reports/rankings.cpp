@@ -10,6 +10,7 @@
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
+#include "filter/record_texts.h"
 #include "reports/value_tally.h"
 
 namespace {
@@ -37,14 +38,32 @@ struct user_agent_texts {
 // Passing records whose field is fetched ahead of the one being counted.
 constexpr int32_t FETCH_DISTANCE = 16;
 
-// Counts the text of one field over the passing records, with the part
-// `Fetched` of each fetched ahead.
-template <record_part Fetched, std::size_t N>
-void tally_field(value_tally& tally, char (log_entry::*field)[N]) {
+// What the tally counts of a record: the bytes from `bytes` up to the first
+// zero byte or `capacity`, as value_tally::add takes them.
+struct counted_text {
+    const char* bytes;
+    std::size_t capacity;
+};
+
+counted_text address_of(const log_entry& entry) {
+    return {entry.ip_address, sizeof entry.ip_address};
+}
+
+// The whole user agent: the field, or the text kept beside the store.
+counted_text user_agent_of(const log_entry& entry) {
+    const text_span text = user_agent_text(entry);
+    return {reinterpret_cast<const char*>(text.bytes), text.readable};
+}
+
+// Counts one text of each passing record, with the part `Fetched` of each
+// fetched ahead.
+template <record_part Fetched>
+void tally_texts(value_tally& tally, counted_text (*text_of)(const log_entry&)) {
     for_each_passing_entry(
         FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, Fetched); },
-        [&tally, field](const log_entry& entry) {
-            tally.add(entry.*field, N);
+        [&tally, text_of](const log_entry& entry) {
+            const counted_text text = text_of(entry);
+            tally.add(text.bytes, text.capacity);
             return true;
         });
 }
@@ -80,19 +99,19 @@ void print_ranking(value_tally& tally) {
     std::printf(Texts::SUMMARY, static_cast<int>(values.size()));
 }
 
-template <typename Texts, record_part Fetched, std::size_t N>
-void show_ranking(char (log_entry::*field)[N]) {
+template <typename Texts, record_part Fetched>
+void show_ranking(counted_text (*text_of)(const log_entry&)) {
     value_tally tally;
-    tally_field<Fetched>(tally, field);
+    tally_texts<Fetched>(tally, text_of);
     print_ranking<Texts>(tally);
 }
 
 }  // namespace
 
 void show_top_x_ips() {
-    show_ranking<ip_texts, ADDRESS_PART>(&log_entry::ip_address);
+    show_ranking<ip_texts, ADDRESS_PART>(address_of);
 }
 
 void show_top_user_agents() {
-    show_ranking<user_agent_texts, USER_AGENT_PART>(&log_entry::user_agent);
+    show_ranking<user_agent_texts, USER_AGENT_PART>(user_agent_of);
 }

@@ -3,6 +3,7 @@
 // them; the store changing under the sets; and a set that finds no memory.
 #include "filter/match_sets.h"
 
+#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "filter/filter_set.h"
 #include "fault_support.h"
 #include "filter_builders.h"
+#include "ingest/log_parser.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 #include "test_support.h"
 
 namespace {
@@ -41,9 +44,29 @@ log_entry varied_record(int32_t i) {
     return entry;
 }
 
+// Record `i` with its URL path and user agent behind long padding, so that
+// the values the filters look for lie beyond the fields, in the whole texts
+// kept beside the store.
+log_entry long_text_record(int32_t i) {
+    const log_entry plain = varied_record(i);
+    char time[32];
+    std::snprintf(time, sizeof time, "[%02d/May/2023:%02d:30:00 +0000]", plain.time.day,
+                  plain.time.hour);
+    const std::string line = std::string(plain.ip_address) + " - - " + time + " \"" +
+                             plain.method + " /" + std::string(1500, 'x') + plain.url_path +
+                             " HTTP/1.1\" " + std::to_string(plain.status_code) + " 5 \"-\" \"" +
+                             std::string(400, 'y') + plain.user_agent + "\"\n";
+    log_entry entry = blank_entry();
+    EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none) << line;
+    return entry;
+}
+
+// Every seventeenth record has long texts.
 std::vector<log_entry> varied_records(int32_t count) {
     std::vector<log_entry> records;
-    for (int32_t i = 0; i < count; ++i) records.push_back(varied_record(i));
+    for (int32_t i = 0; i < count; ++i) {
+        records.push_back(i % 17 == 5 ? long_text_record(i) : varied_record(i));
+    }
     return records;
 }
 
@@ -197,6 +220,8 @@ const sequence SEQUENCES[] = {
 
 TEST_F(match_sets_test, passing_set_agrees_with_each_record_after_every_step) {
     install_entries(varied_records(RECORDS));
+    ASSERT_GT(full_url_path(all_entries[5]).size(), 1500u) << "a record with long texts";
+    ASSERT_GT(full_user_agent(all_entries[5]).size(), 400u);
     for (const sequence& s : SEQUENCES) {
         SCOPED_TRACE(s.why);
         run_sequence(s.steps);

@@ -21,8 +21,11 @@
 #include "console/console_input.h"
 #include "entry_fields.h"
 #include "fault_support.h"
+#include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter_builders.h"
 #include "ingest/log_loader.h"
+#include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "ingest/text_field.h"
 #include "reports/civil_time.h"
@@ -543,6 +546,43 @@ TEST_F(csv_export, without_unnamed_files_a_hidden_name_serves_and_goes) {
     EXPECT_EQ(end.output, PROMPT + "ERROR: Fehler beim Schreiben der Datei 'x.csv'!\n");
     EXPECT_EQ(file_text("x.csv"), OLD_EXPORT);
     EXPECT_EQ(directory_names(), std::vector<std::string>{"x.csv"});
+}
+
+TEST_F(csv_export, rows_whose_time_is_no_real_instant_are_counted_after_the_success) {
+    auto parsed = [](const char* time, int32_t status) {
+        const std::string line = std::string("192.0.2.1 - - [") + time +
+                                 "] \"GET / HTTP/1.1\" " + std::to_string(status) +
+                                 " 5 \"-\" \"curl\"\n";
+        log_entry entry = blank_entry();
+        EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none);
+        return entry;
+    };
+    install_entries({
+        parsed("10/Oct/2023:13:55:36 +0000", 200),
+        parsed("31/Feb/2024:10:00:00 +0000", 200),  // no such day
+        parsed("10/Oct/2023:24:00:00 +0000", 404),  // no such hour
+        parsed("10/oct/2023:13:55:36 +0000", 200),  // a month in lower case
+    });
+    struct row {
+        const char* why;
+        std::function<void()> filter;
+        std::string after_success;
+    };
+    const row rows[] = {
+        {"three of four", [] {}, "WARNUNG: 3 exportierte Einträge haben keine gültige Zeitangabe.\n"},
+        {"only exported rows count", [] { append_filter(status_filter{404, 1}); },
+         "WARNUNG: 2 exportierte Einträge haben keine gültige Zeitangabe.\n"},
+        {"none among the exported rows: no warning",
+         [] { append_filter(ip_rule("192.0.2.9", 0)); }, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        reset_filters();
+        r.filter();
+        const int32_t passing = count_filtered_entries();
+        EXPECT_EQ(run_export("times\n"),
+                  PROMPT + exported_message(passing, "times.csv") + r.after_success);
+    }
 }
 
 TEST_F(csv_export, end_of_input_passes_through_without_a_file) {
