@@ -332,21 +332,25 @@ std::size_t read_row_fields(const log_entry& e) {
     fetch_part(e, PARSING_TIMESTAMP_PART);
 }
 
-// The floor of a view under a filter set: the passing records walked in
-// order, the fields the view reads fetched ahead and read.
+// The passing records walked in order, the fields a view reads fetched
+// ahead and read.
+template <void (*Fetch)(const log_entry&), std::size_t (*Read)(const log_entry&)>
+std::size_t read_passing() {
+    std::size_t read = 0;
+    for_each_passing_entry(16, Fetch, [&read](const log_entry& e) {
+        read += Read(e);
+        return true;
+    });
+    return read;
+}
+
+// The floor of a view under a filter set.
 template <void (*Prepare)(), void (*Fetch)(const log_entry&), std::size_t (*Read)(const log_entry&)>
 void passing_walk(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
     Prepare();
     count_filtered_entries();
-    for (auto _ : state) {
-        std::size_t read = 0;
-        for_each_passing_entry(16, Fetch, [&read](const log_entry& e) {
-            read += Read(e);
-            return true;
-        });
-        benchmark::DoNotOptimize(read);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(read_passing<Fetch, Read>());
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
@@ -411,12 +415,14 @@ exported_rows read_export() {
 // The floor of the export: the same bytes, one fwrite per line, through a
 // stream buffer as large as the blocks the export writes, into a file that
 // then takes the name as the export's does: flushed, synced to the disk,
-// closed and renamed over the name.
+// closed and renamed over the name. With `ReadFields` the walk over the
+// passing records that reads what their rows hold comes first.
+template <void (*Prepare)(), bool ReadFields>
 void export_floor(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    Prepare();
     exported_rows rows;
     {
-        store_prefix prefix(static_cast<int32_t>(state.range(0)));
-        no_filters();
         quiet_stdout quiet;
         run_export();
         rows = read_export();
@@ -426,6 +432,9 @@ void export_floor(benchmark::State& state) {
     std::vector<char> buffer(FLOOR_BUFFER);
     for (auto _ : state) {
         start_clean(state, path);
+        if constexpr (ReadFields) {
+            benchmark::DoNotOptimize(read_passing<fetch_row_fields, read_row_fields>());
+        }
         std::FILE* file = std::fopen(temporary.c_str(), "w");
         if (file == nullptr) {
             state.SkipWithError("cannot create the floor file");
@@ -475,7 +484,7 @@ void register_benchmarks() {
     add("top_user_agents_no_filter", report<no_filters, show_top_user_agents>, true);
     add("top_user_agents_status_ip", report<status_and_address_filters, show_top_user_agents>,
         true);
-    add("export_floor", export_floor, false);
+    add("export_floor", export_floor<no_filters, false>, false);
     add("export", export_passing<no_filters>, false);
 
     add("decide_status_ip", decide_again<status_and_address_filters>, true);
@@ -497,8 +506,7 @@ void register_benchmarks() {
         passing_walk<status_and_address_filters, fetch_address, read_address>, true);
     add("walk_user_agent_status_ip",
         passing_walk<status_and_address_filters, fetch_user_agent, read_user_agent>, true);
-    add("walk_row_fields_status_ip",
-        passing_walk<status_and_address_filters, fetch_row_fields, read_row_fields>, true);
+    add("export_floor_status_ip", export_floor<status_and_address_filters, true>, true);
     add("export_status_ip", export_passing<status_and_address_filters>, true);
     add("walk_numbers_no_filter", passing_walk<no_filters, fetch_numbers, read_numbers>, true);
     add("walk_address_no_filter", passing_walk<no_filters, fetch_address, read_address>, true);

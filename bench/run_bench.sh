@@ -151,9 +151,10 @@ table_rows() {
             echo "GoAccess on $n lines, against load|goaccess_$n|load_$n|20|ge"
         done
     fi
-    # A pass is what a view asks for, the number of passing records; the
-    # views under a filter walk only the passing records, against a walk
-    # that reads the same fields of the same records.
+    # A pass is what a view asks for, the number of passing records. The
+    # views walk only the passing records, against a walk that reads the
+    # same fields of the same records; the export's also writes the same
+    # bytes as its file takes them, synced and renamed.
     for n in 1000000 "${sizes[-1]}"; do
         echo "pass (a) no filter, $n|pass_no_filter/$n|floor_loop/$n|1.5|le"
         echo "pass (b) status 404 + IP exclusion, $n|pass_status_ip/$n|floor_loop/$n|1.5|le"
@@ -161,7 +162,7 @@ table_rows() {
         echo "top 20 IP addresses, filter (b), $n|top_ips_status_ip/$n|walk_address_status_ip/$n|3|le"
         echo "top 20 user agents, filter (b), $n|top_user_agents_status_ip/$n|walk_user_agent_status_ip/$n|3|le"
         echo "statistics, filter (b), $n|statistics_status_ip/$n|walk_numbers_status_ip/$n|3|le"
-        echo "export, filter (b), $n|export_status_ip/$n|walk_row_fields_status_ip/$n|3|le"
+        echo "export, filter (b), $n|export_status_ip/$n|export_floor_status_ip/$n|3|le"
         echo "top 20 IP addresses, no filter, $n|top_ips_no_filter/$n|walk_address_no_filter/$n|3|le"
         echo "top 20 user agents, no filter, $n|top_user_agents_no_filter/$n|walk_user_agent_no_filter/$n|3|le"
         echo "statistics, no filter, $n|statistics_no_filter/$n|walk_numbers_no_filter/$n|3|le"
