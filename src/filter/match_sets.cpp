@@ -35,14 +35,12 @@ std::array<record_bits, MAX_FILTERS_PER_TYPE>& sets_of() {
 }
 
 // The filters of the category of `Row` that the next walk decides: their
-// rules, the sets their verdicts go to, and their verdicts on the records
-// of the word being decided.
+// rules and the sets their verdicts go to.
 template <class Row>
 struct category_walk {
     int32_t count;
     typename Row::rule rules[MAX_FILTERS_PER_TYPE];
     record_bits* sets[MAX_FILTERS_PER_TYPE];
-    uint64_t bits[MAX_FILTERS_PER_TYPE];
 };
 
 filter_categories::each<category_walk> walk;
@@ -63,7 +61,6 @@ category_walk<Row>& walk_of() {
 
 void clear_walk() {
     filter_categories::for_each([]<class Row>() { walk_of<Row>().count = 0; });
-    fetched.count = 0;
 }
 
 // Puts `filter` into the next walk, its verdicts going to `set`, which is
@@ -73,15 +70,37 @@ template <class Row>
 void plan_filter(const typename Row::filter& filter, record_bits& set) {
     set.resize(total_entries);
     category_walk<Row>& planned = walk_of<Row>();
-    if (planned.count == 0) {
-        for_each_cache_line(Row::part, [](std::size_t offset) {
-            fetched.offsets[fetched.count++] = offset;
-        });
-    }
     Row::prepare(filter, planned.rules[planned.count]);
     planned.sets[planned.count] = &set;
-    planned.bits[planned.count] = 0;
     ++planned.count;
+}
+
+// The part of a record that the planned filters of the category of `Row`
+// read: that of the category, or less where each rule tells how much of
+// its field it reads (an address no longer than the filter's).
+template <class Row>
+record_part part_read(const category_walk<Row>& planned) {
+    record_part part = Row::part;
+    if constexpr (requires(const typename Row::rule& rule) { rule.bytes_read(); }) {
+        std::size_t most = 1;
+        for (int32_t k = 0; k < planned.count; ++k) {
+            most = std::max(most, planned.rules[k].bytes_read());
+        }
+        part.bytes = std::min(part.bytes, most);
+    }
+    return part;
+}
+
+// Lists the cache lines of a record that the planned filters read.
+void plan_fetches() {
+    fetched.count = 0;
+    filter_categories::for_each([]<class Row>() {
+        const category_walk<Row>& planned = walk_of<Row>();
+        if (planned.count == 0) return;
+        for_each_cache_line(part_read(planned), [](std::size_t offset) {
+            fetched.offsets[fetched.count++] = offset;
+        });
+    });
 }
 
 // Records between the one whose fields are asked for and the one judged.
@@ -94,47 +113,61 @@ constexpr int32_t FETCH_DISTANCE = 32;
     for (std::size_t k = 0; k < fetched.count; ++k) __builtin_prefetch(record + fetched.offsets[k]);
 }
 
-// Judges record `e` by every planned filter of the category of `Row`, by
-// the same match that passes_filter uses; the verdict goes to bit `bit`.
+// The records of one word of the sets: `count` of them from `first` on,
+// and whether the walk still has to ask for the fields of the records
+// FETCH_DISTANCE further on.
+struct word_records {
+    const log_entry* first;
+    int32_t count;
+    int32_t ahead;  // records after them that may be fetched
+    bool fetch;
+};
+
+// The verdicts of `rule` on the records of `word`, bit k for record k, by
+// the same match that passes_filter uses.
+template <class Row, bool Fetch>
+[[gnu::always_inline]] inline uint64_t judge_word(const typename Row::rule& rule,
+                                                  const word_records& word) {
+    uint64_t bits = 0;
+    for (int32_t k = 0; k < word.count; ++k) {
+        if (Fetch && word.count - k + word.ahead > FETCH_DISTANCE) {
+            fetch_judged(word.first[k + FETCH_DISTANCE]);
+        }
+        bits |= uint64_t{rule.matches(Row::judged_in(word.first[k]))} << k;
+    }
+    return bits;
+}
+
+// Writes the verdicts of every planned filter of the category of `Row` on
+// the records of `word` into word `w` of their sets. The first filter of
+// the walk to read the records asks for those further on; the others find
+// the records' fields in the cache.
 template <class Row>
-[[gnu::always_inline]] inline void judge(const log_entry& e, int32_t bit) {
+void judge_planned(word_records& word, std::size_t w) {
     category_walk<Row>& planned = walk_of<Row>();
-    if (planned.count == 0) return;
-    const auto judged = Row::judged_in(e);
     for (int32_t k = 0; k < planned.count; ++k) {
-        planned.bits[k] |= uint64_t{planned.rules[k].matches(judged)} << bit;
+        const typename Row::rule& rule = planned.rules[k];
+        planned.sets[k]->words()[w] =
+            word.fetch ? judge_word<Row, true>(rule, word) : judge_word<Row, false>(rule, word);
+        word.fetch = false;
     }
 }
 
-template <class Row>
-void store_verdicts(std::size_t word) {
-    category_walk<Row>& planned = walk_of<Row>();
-    for (int32_t k = 0; k < planned.count; ++k) {
-        planned.sets[k]->words()[word] = planned.bits[k];
-        planned.bits[k] = 0;
-    }
-}
-
-// Decides every planned filter over the store in one walk, each record's
-// fields fetched a few records ahead and read once for all filters of a
-// category.
+// Decides every planned filter of the categories of `Rows` over the store,
+// a word of records at a time, each record's fields fetched a few records
+// ahead. Nothing planned: no record is read.
+template <class... Rows>
 void walk_store() {
-    // Nothing planned: no record to read.
+    plan_fetches();
     if (fetched.count == 0) return;
-    const log_entry* const entries = all_entries;
     const int32_t total = total_entries;
     const std::size_t words = (static_cast<std::size_t>(std::max(total, int32_t{0})) +
                                RECORDS_PER_WORD - 1) / RECORDS_PER_WORD;
     for (std::size_t w = 0; w < words; ++w) {
         const auto low = static_cast<int32_t>(w * RECORDS_PER_WORD);
         const int32_t in_word = std::min(total - low, RECORDS_PER_WORD);
-        for (int32_t k = 0; k < in_word; ++k) {
-            const int32_t i = low + k;
-            if (total - i > FETCH_DISTANCE) fetch_judged(entries[i + FETCH_DISTANCE]);
-            const log_entry& e = entries[i];
-            filter_categories::for_each([&e, k]<class Row>() { judge<Row>(e, k); });
-        }
-        filter_categories::for_each([w]<class Row>() { store_verdicts<Row>(w); });
+        word_records word{all_entries + low, in_word, total - low - in_word, true};
+        (judge_planned<Rows>(word, w), ...);
     }
 }
 
@@ -152,7 +185,8 @@ void decide_match_set(const Filter& filter, int32_t position) {
     record_bits set;
     clear_walk();
     plan_filter<row>(filter, set);
-    walk_store();
+    // A walk made for the one category it judges.
+    walk_store<row>();
     sets_of<row>()[static_cast<std::size_t>(position)] = std::move(set);
     ++sets_version;
 }
@@ -196,7 +230,7 @@ void refresh_match_sets() {
             plan_filter<Row>((filters.*Row::list)[k], sets_of<Row>()[static_cast<std::size_t>(k)]);
         }
     });
-    walk_store();
+    filter_categories::with_all([]<class... Rows>() { walk_store<Rows...>(); });
     decided_entries = all_entries;
     decided_records = total_entries;
     decided = true;
