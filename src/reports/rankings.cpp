@@ -10,7 +10,7 @@
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
-#include "filter/record_texts.h"
+#include "ingest/long_texts.h"
 #include "reports/value_tally.h"
 
 namespace {
@@ -49,18 +49,23 @@ counted_text address_of(const log_entry& entry) {
     return {entry.ip_address, sizeof entry.ip_address};
 }
 
-// The whole user agent: the field, or the text kept beside the store.
+// The whole user agent: the field, or the text kept beside the store. The
+// marks are fetched ahead with the field: asking them costs less than
+// measuring the field once more before the tally measures it.
 counted_text user_agent_of(const log_entry& entry) {
-    const text_span text = user_agent_text(entry);
-    return {reinterpret_cast<const char*>(text.bytes), text.readable};
+    if ((entry.marks & ENTRY_LONG_USER_AGENT) == 0) {
+        return {entry.user_agent, sizeof entry.user_agent};
+    }
+    const std::string_view whole = full_user_agent(entry);
+    return {whole.data(), whole.size()};
 }
 
-// Counts one text of each passing record, with the part `Fetched` of each
+// Counts one text of each passing record, with the parts `Fetched` of each
 // fetched ahead.
-template <record_part Fetched>
+template <record_part... Fetched>
 void tally_texts(value_tally& tally, counted_text (*text_of)(const log_entry&)) {
     for_each_passing_entry(
-        FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, Fetched); },
+        FETCH_DISTANCE, [](const log_entry& ahead) { (fetch_part(ahead, Fetched), ...); },
         [&tally, text_of](const log_entry& entry) {
             const counted_text text = text_of(entry);
             tally.add(text.bytes, text.capacity);
@@ -99,10 +104,10 @@ void print_ranking(value_tally& tally) {
     std::printf(Texts::SUMMARY, static_cast<int>(values.size()));
 }
 
-template <typename Texts, record_part Fetched>
+template <typename Texts, record_part... Fetched>
 void show_ranking(counted_text (*text_of)(const log_entry&)) {
     value_tally tally;
-    tally_texts<Fetched>(tally, text_of);
+    tally_texts<Fetched...>(tally, text_of);
     print_ranking<Texts>(tally);
 }
 
@@ -113,5 +118,5 @@ void show_top_x_ips() {
 }
 
 void show_top_user_agents() {
-    show_ranking<user_agent_texts, USER_AGENT_PART>(user_agent_of);
+    show_ranking<user_agent_texts, USER_AGENT_PART, MARKS_PART>(user_agent_of);
 }

@@ -12,7 +12,6 @@
 #include "filter/filter_set.h"
 #include "fault_support.h"
 #include "filter_builders.h"
-#include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 #include "test_support.h"
@@ -56,9 +55,7 @@ log_entry long_text_record(int32_t i) {
                              plain.method + " /" + std::string(1500, 'x') + plain.url_path +
                              " HTTP/1.1\" " + std::to_string(plain.status_code) + " 5 \"-\" \"" +
                              std::string(400, 'y') + plain.user_agent + "\"\n";
-    log_entry entry = blank_entry();
-    EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none) << line;
-    return entry;
+    return parsed_entry(line);
 }
 
 // Every seventeenth record has long texts.
