@@ -1,6 +1,6 @@
 // The match sets of the filters: the filters to decide put into one walk
-// over the records, which judges each record by all of them, and the sets
-// kept in the positions of the lists.
+// over the records, which judges a word of records by each of them in turn,
+// and the sets kept in the positions of the lists.
 #include "filter/match_sets.h"
 
 #include <algorithm>
@@ -97,9 +97,8 @@ void plan_fetches() {
     filter_categories::for_each([]<class Row>() {
         const category_walk<Row>& planned = walk_of<Row>();
         if (planned.count == 0) return;
-        for_each_cache_line(part_read(planned), [](std::size_t offset) {
-            fetched.offsets[fetched.count++] = offset;
-        });
+        for_each_cache_line(part_read(planned),
+                            [](std::size_t offset) { fetched.offsets[fetched.count++] = offset; });
     });
 }
 
@@ -161,8 +160,9 @@ void walk_store() {
     plan_fetches();
     if (fetched.count == 0) return;
     const int32_t total = total_entries;
-    const std::size_t words = (static_cast<std::size_t>(std::max(total, int32_t{0})) +
-                               RECORDS_PER_WORD - 1) / RECORDS_PER_WORD;
+    const std::size_t words =
+        (static_cast<std::size_t>(std::max(total, int32_t{0})) + RECORDS_PER_WORD - 1) /
+        RECORDS_PER_WORD;
     for (std::size_t w = 0; w < words; ++w) {
         const auto low = static_cast<int32_t>(w * RECORDS_PER_WORD);
         const int32_t in_word = std::min(total - low, RECORDS_PER_WORD);

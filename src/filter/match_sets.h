@@ -1,8 +1,8 @@
 // The match set of every filter in the filter set: which records of the
 // store it matches, one bit a record. A filter is decided over the whole
 // store once, when it is added, by the same match of one filter against one
-// record's field that passes_filter uses; its set is kept beside the filter
-// lists in the same position until the filter goes.
+// record that passes_filter uses; its set is kept beside the filter lists in
+// the same position until the filter goes.
 #ifndef VELDRASK_FILTER_MATCH_SETS_H
 #define VELDRASK_FILTER_MATCH_SETS_H
 

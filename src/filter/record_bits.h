@@ -11,7 +11,7 @@
 inline constexpr int32_t RECORDS_PER_WORD = 64;
 
 class record_bits {
- public:
+   public:
     // Makes room for `records` bits and drops the old ones; the bits are
     // undefined until written. Keeps its memory when that suffices. Throws
     // std::bad_alloc when no memory is left; the set is unchanged then.
@@ -37,7 +37,7 @@ class record_bits {
     // 0 <= begin <= end <= records() and room for end - begin indices.
     int32_t collect(int32_t begin, int32_t end, int32_t* indices) const;
 
- private:
+   private:
     std::unique_ptr<uint64_t[]> words_;
     std::size_t capacity_ = 0;  // words allocated
     int32_t records_ = 0;

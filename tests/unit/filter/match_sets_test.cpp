@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fault_support.h"
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
-#include "fault_support.h"
 #include "filter_builders.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
@@ -22,12 +22,12 @@ using match_sets_test = veldrask_test;
 
 constexpr int32_t STATUSES[] = {200, 404, 500, 301, 403};
 constexpr const char* METHODS[] = {"GET", "POST", "HEAD", "PUT", "ATYPICAL"};
-constexpr const char* ADDRESSES[] = {"10.0.0.1",    "10.0.0.10",   "192.0.2.7",   "2001:db8::1",
-                                     "2001:DB8::1", "10.0.0.2",    "198.51.100.3"};
+constexpr const char* ADDRESSES[] = {"10.0.0.1",    "10.0.0.10", "192.0.2.7",   "2001:db8::1",
+                                     "2001:DB8::1", "10.0.0.2",  "198.51.100.3"};
 constexpr const char* AGENTS[] = {"Mozilla/5.0",     "Googlebot/2.1",
                                   "curl/8.0",        "Mozilla/5.0 (compatible; Bot)",
                                   "python-requests", "UptimeRobot/2.0"};
-constexpr const char* PATHS[] = {"/index.html", "/wp-login.php", "/admin/",       "/.env",
+constexpr const char* PATHS[] = {"/index.html", "/wp-login.php", "/admin/",     "/.env",
                                  "/api?id=7",   "/static/a.js",  "/admin/x.php"};
 
 // Record `i` of a store whose fields run through their values with periods
@@ -51,9 +51,9 @@ log_entry long_text_record(int32_t i) {
     char time[32];
     std::snprintf(time, sizeof time, "[%02d/May/2023:%02d:30:00 +0000]", plain.time.day,
                   plain.time.hour);
-    const std::string line = std::string(plain.ip_address) + " - - " + time + " \"" +
-                             plain.method + " /" + std::string(1500, 'x') + plain.url_path +
-                             " HTTP/1.1\" " + std::to_string(plain.status_code) + " 5 \"-\" \"" +
+    const std::string line = std::string(plain.ip_address) + " - - " + time + " \"" + plain.method +
+                             " /" + std::string(1500, 'x') + plain.url_path + " HTTP/1.1\" " +
+                             std::to_string(plain.status_code) + " 5 \"-\" \"" +
                              std::string(400, 'y') + plain.user_agent + "\"\n";
     return parsed_entry(line);
 }
@@ -190,12 +190,11 @@ const sequence SEQUENCES[] = {
       add(C::status, 2, EXCLUDE), add(C::method, 1, INCLUDE), add(C::ip, 0, INCLUDE),
       add(C::time, 1, EXCLUDE), add(C::user_agent, 0, INCLUDE), add(C::url, 0, EXCLUDE)}},
     {"OR: exclusions in several categories fail a record whatever its inclusions",
-     {OR_MODE, add(C::status, 1, INCLUDE), add(C::user_agent, 1, EXCLUDE),
-      add(C::ip, 0, EXCLUDE), add(C::url, 0, INCLUDE), add(C::time, 1, EXCLUDE),
-      add(C::method, 2, INCLUDE)}},
+     {OR_MODE, add(C::status, 1, INCLUDE), add(C::user_agent, 1, EXCLUDE), add(C::ip, 0, EXCLUDE),
+      add(C::url, 0, INCLUDE), add(C::time, 1, EXCLUDE), add(C::method, 2, INCLUDE)}},
     {"exclusions only, in both modes",
-     {add(C::user_agent, 1, EXCLUDE), add(C::time, 0, EXCLUDE), OR_MODE,
-      add(C::status, 2, EXCLUDE), AND_MODE, add(C::url, 1, EXCLUDE), OR_MODE}},
+     {add(C::user_agent, 1, EXCLUDE), add(C::time, 0, EXCLUDE), OR_MODE, add(C::status, 2, EXCLUDE),
+      AND_MODE, add(C::url, 1, EXCLUDE), OR_MODE}},
     {"inclusions only: several of one category, then of others, mode switched twice",
      {add(C::user_agent, 0, INCLUDE), add(C::user_agent, 1, INCLUDE), OR_MODE,
       add(C::status, 0, INCLUDE), add(C::method, 0, INCLUDE), AND_MODE, OR_MODE}},
@@ -206,13 +205,12 @@ const sequence SEQUENCES[] = {
      {add(C::time, 2, EXCLUDE), OR_MODE, add(C::time, 2, INCLUDE), add(C::time, 0, INCLUDE),
       AND_MODE}},
     {"reset in the middle, and filters again after it",
-     {OR_MODE, add(C::status, 1, INCLUDE), add(C::url, 1, EXCLUDE), RESET,
-      add(C::url, 1, INCLUDE), add(C::method, 1, EXCLUDE), OR_MODE, RESET, RESET}},
+     {OR_MODE, add(C::status, 1, INCLUDE), add(C::url, 1, EXCLUDE), RESET, add(C::url, 1, INCLUDE),
+      add(C::method, 1, EXCLUDE), OR_MODE, RESET, RESET}},
     {"a category emptied by deletions while the others keep theirs",
      {add(C::url, 0, INCLUDE), add(C::url, 1, EXCLUDE), add(C::status, 1, EXCLUDE),
       add(C::user_agent, 0, INCLUDE), remove(C::url, 1), OR_MODE, remove(C::url, 0),
-      add(C::url, 2, EXCLUDE), remove(C::status, 0), remove(C::user_agent, 0),
-      remove(C::url, 0)}},
+      add(C::url, 2, EXCLUDE), remove(C::status, 0), remove(C::user_agent, 0), remove(C::url, 0)}},
 };
 
 TEST_F(match_sets_test, passing_set_agrees_with_each_record_after_every_step) {
@@ -236,8 +234,8 @@ TEST_F(match_sets_test, deletion_in_every_position_moves_the_later_sets) {
         for (const step mode : {AND_MODE, OR_MODE}) {
             for (int position = 0; position < 4; ++position) {
                 SCOPED_TRACE("category " + std::to_string(static_cast<int>(category)) +
-                             (mode.what == change::or_mode ? ", OR" : ", AND") +
-                             ", deletion at " + std::to_string(position));
+                             (mode.what == change::or_mode ? ", OR" : ", AND") + ", deletion at " +
+                             std::to_string(position));
                 run_sequence({mode, add(other, 1, EXCLUDE), add(category, 0, INCLUDE),
                               add(category, 1, EXCLUDE), add(category, 2, INCLUDE),
                               add(category, 1, INCLUDE), remove(category, position),
