@@ -26,28 +26,32 @@ int32_t examined_count(int32_t limit) {
     return total_entries;
 }
 
-void print_row(const log_entry& entry) {
-    const log_time& t = entry.time;
-    std::printf(ROW_FORMAT, entry.ip_address, entry.method, entry.url_path, entry.status_code,
-                entry.bytes_sent, entry.user_agent, t.day, t.month, t.year, t.hour, t.minute,
-                t.second);
-}
-
 }  // namespace
 
-void show_filtered_entries(int32_t limit) {
-    std::puts(MSG_HEADING);
-    std::puts(MSG_COLUMNS);
-    std::puts(MSG_RULE);
+void print_table_head(std::FILE* out) {
+    std::fprintf(out, "%s\n%s\n%s\n", MSG_HEADING, MSG_COLUMNS, MSG_RULE);
+}
 
+void print_table_row(std::FILE* out, const log_entry& entry) {
+    const log_time& t = entry.time;
+    std::fprintf(out, ROW_FORMAT, entry.ip_address, entry.method, entry.url_path,
+                 entry.status_code, entry.bytes_sent, entry.user_agent, t.day, t.month, t.year,
+                 t.hour, t.minute, t.second);
+}
+
+void print_table_total(std::FILE* out, int32_t rows) {
+    std::fprintf(out, MSG_TOTAL, rows);
+    if (rows == 0) std::fprintf(out, "%s\n", MSG_NONE_FOUND);
+}
+
+void show_filtered_entries(int32_t limit) {
+    print_table_head(stdout);
     int32_t end = examined_count(limit);
     int32_t rows = 0;
     for (int32_t i = 0; i < end; ++i) {
         if (passes_filter(i) != 1) continue;
-        print_row(all_entries[i]);
+        print_table_row(stdout, all_entries[i]);
         ++rows;
     }
-
-    std::printf(MSG_TOTAL, rows);
-    if (rows == 0) std::puts(MSG_NONE_FOUND);
+    print_table_total(stdout, rows);
 }
