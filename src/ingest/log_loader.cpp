@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
+#include "ingest/load_report.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 
@@ -36,6 +38,21 @@ constexpr char MSG_TOTAL[] = "Erfolgreich %d Einträge insgesamt geladen.\n";
 constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Einträge\n";
 
 constexpr std::size_t JOINED_PATH_SIZE = 512;
+constexpr char STANDARD_INPUT_PATH[] = "-";
+
+streaming_load streaming;
+int32_t whole_files = 0;
+
+bool reads_standard_input(const char* path) {
+    return streaming.dash_reads_standard_input && std::strcmp(path, STANDARD_INPUT_PATH) == 0;
+}
+
+// Room for the next record: a full store goes to the streaming handler, if
+// one is set, and otherwise grows.
+void make_room_for_record() {
+    if (total_entries == max_entries && streaming.on_full_store) streaming.on_full_store();
+    mem_expand_dynamically();
+}
 
 bool contains_gz(const char* text) { return std::strstr(text, ".gz") != nullptr; }
 
@@ -44,18 +61,18 @@ bool is_dot_entry(const char* name) {
 }
 
 void report_skipped_gz(const char* name) {
-    std::printf(MSG_GZ_SKIPPED, name);
-    std::printf(MSG_GZ_TIP, name);
+    report_load_info(MSG_GZ_SKIPPED, name);
+    report_load_info(MSG_GZ_TIP, name);
 }
 
 // Every matching entry of the directory, in listing order. Returns false
 // when the directory cannot be opened.
 bool load_directory(const char* path) {
-    std::printf(MSG_DIRECTORY, path);
-    std::puts(MSG_SEARCHING);
+    report_load_info(MSG_DIRECTORY, path);
+    report_load_info("%s\n", MSG_SEARCHING);
     DIR* directory = opendir(path);
     if (directory == nullptr) {
-        std::printf(MSG_DIRECTORY_FAILED, path);
+        report_load_error(MSG_DIRECTORY_FAILED, path);
         return false;
     }
     int32_t files_handed_on = 0;
@@ -74,10 +91,9 @@ bool load_directory(const char* path) {
     }
     closedir(directory);
     if (files_handed_on == 0) {
-        std::puts(MSG_NO_LOG_FILES);
-        std::puts(MSG_NO_LOG_FILES_TIP);
+        report_load_info("%s\n%s\n", MSG_NO_LOG_FILES, MSG_NO_LOG_FILES_TIP);
     } else {
-        std::printf(MSG_FILES_PROCESSED, files_handed_on);
+        report_load_info(MSG_FILES_PROCESSED, files_handed_on);
     }
     return true;
 }
@@ -85,12 +101,11 @@ bool load_directory(const char* path) {
 // One named file whatever its name, unless it is compressed. Returns false
 // when the file was refused.
 bool load_single_file(const char* path) {
-    std::printf(MSG_SINGLE_FILE, path);
+    report_load_info(MSG_SINGLE_FILE, path);
     if (contains_gz(path)) {
-        std::puts(MSG_GZ_REFUSED);
-        std::puts(MSG_GZ_SOLUTION);
-        std::printf(MSG_GZ_GUNZIP, path);
-        std::printf(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(std::strlen(path) - 3), path);
+        report_load_error("%s\n%s\n", MSG_GZ_REFUSED, MSG_GZ_SOLUTION);
+        report_load_error(MSG_GZ_GUNZIP, path);
+        report_load_error(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(std::strlen(path) - 3), path);
         return false;
     }
     load_regular_file(path);
@@ -117,17 +132,18 @@ int is_log_file(const char* name) {
 }
 
 void load_regular_file(const char* path) {
-    std::FILE* file = std::fopen(path, "r");
+    const bool standard_input = reads_standard_input(path);
+    std::FILE* file = standard_input ? stdin : std::fopen(path, "r");
     if (file == nullptr) {
-        std::printf(MSG_OPEN_FAILED, path);
+        report_load_error(MSG_OPEN_FAILED, path);
         return;
     }
-    std::printf(MSG_LOADING, path);
+    report_load_info(MSG_LOADING, path);
     int32_t lines_of_file = 0;
     line_reader reader(file);
     load_progress progress(file);
     while (const char* line = reader.next_line()) {
-        mem_expand_dynamically();
+        make_room_for_record();
         if (parse_simple_log_line(line, reader.line_length(), total_entries, path)) {
             ++total_entries;
             ++lines_of_file;
@@ -136,15 +152,26 @@ void load_regular_file(const char* path) {
     }
     progress.finish();
     bool failed = reader.failed();
-    std::fclose(file);
-    std::printf(MSG_FILE_COUNT, lines_of_file);
-    if (failed) std::printf(MSG_READ_FAILED, path);
+    if (!standard_input) std::fclose(file);
+    if (!failed) ++whole_files;
+    report_load_info(MSG_FILE_COUNT, lines_of_file);
+    if (failed) report_load_error(MSG_READ_FAILED, path);
+}
+
+void set_streaming_load(streaming_load settings) {
+    streaming = std::move(settings);
+}
+
+int32_t files_read_whole() {
+    return whole_files;
 }
 
 void load_log_file(const char* path) {
     total_entries = 0;
-    bool loaded = is_directory(path) ? load_directory(path) : load_single_file(path);
+    whole_files = 0;
+    bool directory = !reads_standard_input(path) && is_directory(path);
+    bool loaded = directory ? load_directory(path) : load_single_file(path);
     if (!loaded) return;
-    std::printf(MSG_TOTAL, total_entries);
-    std::printf(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
+    report_load_info(MSG_TOTAL, total_entries);
+    report_load_info(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
 }

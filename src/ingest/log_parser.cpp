@@ -18,7 +18,7 @@
 #include "ingest/byte_block.h"
 #include "ingest/clock.h"
 #include "ingest/field_scan.h"
-#include "ingest/load_progress.h"
+#include "ingest/load_report.h"
 #include "ingest/log_store.h"
 #include "ingest/month_names.h"
 #include "ingest/packed_digits.h"
@@ -352,8 +352,7 @@ int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
                           const char* source_path) {
     line_fault fault = parse_line(line, length, source_path, all_entries[index]);
     if (fault != line_fault::none) {
-        clear_progress_line();
-        std::puts(line_fault_message(fault));
+        report_load_error("%s\n", line_fault_message(fault));
         cleanup_and_exit();
     }
     return 1;

@@ -340,7 +340,7 @@ void print_batch_help(const char* program) {
     for (const filter_option& row : FILTER_OPTIONS) {
         print_option_line(row.name, row.values, row.meaning);
     }
-    print_option_line("--not-FILTER", "...", "derselbe Filter als Ausschluss, z.B. --not-status 200");
+    print_option_line("--not-FILTER", "...", "derselbe Filter als Ausschluss (--not-status 200)");
     print_option_line("--or", "", "OR-Modus: einer der Einschlussfilter genügt (sonst AND);");
     std::printf("  %-22s %s\n", "", "Ausschlussfilter schließen immer aus");
     std::puts("Aktionen (beliebig viele, Ausgabe in der angegebenen Reihenfolge):");

@@ -60,7 +60,7 @@ bool ranks_before(const tally_value& a, const tally_value& b) {
 }
 
 template <typename Texts>
-void print_ranking(value_tally& tally) {
+void write_ranking(value_tally& tally) {
     std::vector<tally_value> values = tally.values();
     std::printf(Texts::TITLE, TOP_COUNT);
     std::puts(Texts::COLUMNS);
@@ -85,7 +85,7 @@ template <typename Texts, std::size_t N>
 void show_ranking(char (log_entry::*field)[N]) {
     value_tally tally;
     tally_field(tally, field);
-    print_ranking<Texts>(tally);
+    write_ranking<Texts>(tally);
 }
 
 }  // namespace
@@ -96,4 +96,21 @@ void show_top_x_ips() {
 
 void show_top_user_agents() {
     show_ranking<user_agent_texts>(&log_entry::user_agent);
+}
+
+void tally_passing_entries(value_tally& tally, ranked_field field) {
+    if (field == ranked_field::ip_address) {
+        tally_field(tally, &log_entry::ip_address);
+    } else {
+        tally_field(tally, &log_entry::user_agent);
+    }
+    tally.settle();
+}
+
+void print_ranking(value_tally& tally, ranked_field field) {
+    if (field == ranked_field::ip_address) {
+        write_ranking<ip_texts>(tally);
+    } else {
+        write_ranking<user_agent_texts>(tally);
+    }
 }

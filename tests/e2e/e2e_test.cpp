@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "scratch_dir.h"
 #include "timeline_csv.h"
 
 namespace fs = std::filesystem;
@@ -46,10 +47,9 @@ constexpr bool ADDRESS_SANITIZER = false;
 
 // The entries a case directory may hold; anything else is a typo.
 const std::set<std::string> CASE_ENTRIES = {
-    "why",    "args",        "stdin",        "status",
-    "stdout", "stdout.head", "stdout.lines", "stdout.unordered",
-    "uses",   "fixtures",    "setup",        "limit_as",
-    "files",  "absent"};
+    "why",    "args",   "stdin",    "status",   "stdout", "stdout.head", "stdout.lines",
+    "stdout.unordered", "stderr",   "uses",     "fixtures", "setup", "limit_as", "files",
+    "absent"};
 
 struct e2e_case {
     std::string name;  // test name: the directory name in [A-Za-z0-9_]
@@ -118,6 +118,7 @@ struct case_plan {
     std::string input;
     int status = 0;
     std::optional<std::string> stdout_exact, stdout_head, stdout_lines, stdout_unordered;
+    std::string stderr_exact;  // nothing, unless the case says otherwise
     std::optional<unsigned long long> limit_as;
     std::vector<fs::path> shared_fixtures;  // copied before the case's own fixtures
     bool has_setup = false;
@@ -157,6 +158,7 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
     plan.stdout_head = optional_file(c.dir, "stdout.head");
     plan.stdout_lines = optional_file(c.dir, "stdout.lines");
     plan.stdout_unordered = optional_file(c.dir, "stdout.unordered");
+    plan.stderr_exact = optional_file(c.dir, "stderr").value_or("");
     bool partial = plan.stdout_head || plan.stdout_lines || plan.stdout_unordered;
     if (plan.stdout_exact.has_value() == partial)
         return "a case needs either 'stdout' or some of 'stdout.head', 'stdout.lines', "
@@ -171,47 +173,6 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
     plan.absent = split_lines(optional_file(c.dir, "absent").value_or(""));
     return "";
 }
-
-// A fresh directory for one case: work/ is the program's working directory,
-// bin/ holds the name the program is started under, diff/ the report files.
-class scratch_dir {
-   public:
-    scratch_dir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/veldrask-e2e-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        root_ = pattern;
-        fs::create_directory(work());
-        fs::create_directory(bin());
-        fs::create_directory(root_ / "diff");
-    }
-    ~scratch_dir() {
-        if (root_.empty()) return;
-        if (keep_) {
-            std::printf("[ kept     ] %s\n", root_.c_str());
-            return;
-        }
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(
-                 root_, fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
-        fs::remove_all(root_, ec);
-    }
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-
-    bool ok() const { return !root_.empty(); }
-    fs::path work() const { return root_ / "work"; }
-    fs::path bin() const { return root_ / "bin"; }
-    fs::path diff_file(const char* name) const { return root_ / "diff" / name; }
-    void keep() { keep_ = true; }
-
-   private:
-    fs::path root_;
-    bool keep_ = false;
-};
 
 std::vector<std::string> wrapper_words() {
     const char* wrapper = std::getenv("VELDRASK_E2E_WRAPPER");
@@ -476,7 +437,9 @@ TEST_P(e2e, run) {
         << "expected exit status " << plan.status << ", the program " << describe_end(r, run)
         << "\nlast lines of stdout:\n"
         << tail(r.out, 20);
-    EXPECT_EQ(r.err, "") << "nothing may be written to standard error";
+    if (r.err != plan.stderr_exact)
+        ADD_FAILURE() << "stderr differs:\n"
+                      << unified_diff(scratch_, "stderr", plan.stderr_exact, r.err);
     check_files(plan);
     check_csv_files();
 }
