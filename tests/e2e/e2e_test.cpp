@@ -14,21 +14,17 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
-#include "scratch_dir.h"
+#include "program_run.h"
 #include "timeline_csv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char PROGRAM_NAME[] = "veldrask";
-constexpr int DEFAULT_TIMEOUT_S = 20;
-constexpr int WRAPPED_TIMEOUT_S = 120;  // valgrind and the like are slow
 constexpr int SETUP_SKIP_STATUS = 77;
 constexpr std::size_t REPORT_LINES = 300;
 constexpr std::size_t REPORT_LINE_BYTES = 400;
@@ -174,18 +170,6 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
     return "";
 }
 
-std::vector<std::string> wrapper_words() {
-    const char* wrapper = std::getenv("VELDRASK_E2E_WRAPPER");
-    std::vector<std::string> words;
-    std::istringstream in(wrapper != nullptr ? wrapper : "");
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-std::chrono::milliseconds case_timeout(bool wrapped) {
-    return std::chrono::milliseconds(1000 * (wrapped ? WRAPPED_TIMEOUT_S : DEFAULT_TIMEOUT_S));
-}
-
 // One line of a failure report, cut so that a runaway line stays readable.
 std::string clipped(const std::string& line) {
     if (line.size() <= REPORT_LINE_BYTES) return line;
@@ -307,13 +291,9 @@ std::string copy_fixtures(const fs::path& from, const fs::path& to) {
     return ec ? "cannot copy " + from.string() + ": " + ec.message() : "";
 }
 
-std::vector<std::string> environment(const scratch_dir& scratch, const e2e_case& c, bool wrapped) {
-    std::vector<std::string> env = {"LC_ALL=C", "VELDRASK_E2E_CASE_DIR=" + c.dir.string()};
-    if (wrapped) {
-        const char* path = std::getenv("PATH");
-        env.push_back("PATH=" + scratch.bin().string() + ":" +
-                      (path != nullptr ? path : "/usr/bin:/bin"));
-    }
+std::vector<std::string> environment(const scratch_dir& scratch, const e2e_case& c) {
+    std::vector<std::string> env = program_environment(scratch);
+    env.push_back("VELDRASK_E2E_CASE_DIR=" + c.dir.string());
     return env;
 }
 
@@ -389,8 +369,7 @@ TEST_P(e2e, run) {
     ASSERT_EQ(fault, "") << "case directory " << c.dir.string();
     SCOPED_TRACE(plan.why.empty() ? c.dir.string() : plan.why);
 
-    const std::vector<std::string> wrapper = wrapper_words();
-    if (plan.limit_as && (ADDRESS_SANITIZER || !wrapper.empty()))
+    if (plan.limit_as && (ADDRESS_SANITIZER || program_is_wrapped()))
         GTEST_SKIP()
             << "an address-space limit cannot be applied under AddressSanitizer or a wrapper";
     ASSERT_TRUE(scratch_.ok()) << "cannot create a temporary directory";
@@ -399,7 +378,7 @@ TEST_P(e2e, run) {
         ASSERT_EQ(copy_fixtures(shared, scratch_.work()), "");
     ASSERT_EQ(copy_fixtures(c.dir / "fixtures", scratch_.work()), "");
 
-    const std::vector<std::string> env = environment(scratch_, c, !wrapper.empty());
+    const std::vector<std::string> env = environment(scratch_, c);
     if (plan.has_setup) {
         child_request setup;
         setup.program = "/bin/sh";
@@ -414,21 +393,10 @@ TEST_P(e2e, run) {
                                                     << capped(r.out) << capped(r.err);
     }
 
-    child_request run;
-    if (wrapper.empty()) {
-        run.program = VELDRASK_BINARY;
-    } else {
-        fs::create_symlink(fs::absolute(VELDRASK_BINARY), scratch_.bin() / PROGRAM_NAME);
-        run.program = wrapper[0];
-        run.argv.assign(wrapper.begin(), wrapper.end());
-    }
-    run.argv.push_back(PROGRAM_NAME);
-    run.argv.insert(run.argv.end(), plan.args.begin(), plan.args.end());
-    run.working_dir = scratch_.work().string();
+    child_request run = program_request(scratch_, plan.args);
     run.input = plan.input;
     run.environment = env;
     run.address_space_limit = plan.limit_as;
-    run.timeout = case_timeout(!wrapper.empty());
     child_result r = run_child(run);
     ASSERT_TRUE(r.started) << r.failure;
 
