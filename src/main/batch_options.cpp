@@ -197,7 +197,8 @@ bool is_option(const char* argument) {
 // The filter kind `argument` names, and whether as its exclusion; null when
 // it names none.
 const filter_option* find_filter(const char* argument, int32_t& is_exclude) {
-    const bool exclusion = std::strncmp(argument, EXCLUSION_PREFIX, sizeof EXCLUSION_PREFIX - 1) == 0;
+    const bool exclusion =
+        std::strncmp(argument, EXCLUSION_PREFIX, sizeof EXCLUSION_PREFIX - 1) == 0;
     for (const filter_option& row : FILTER_OPTIONS) {
         // "--not-status" is "--" followed by the rest after "--not-".
         const char* wanted = exclusion ? argument + sizeof EXCLUSION_PREFIX - 1 : argument;
@@ -354,10 +355,12 @@ void print_batch_help(const char* program) {
     std::printf("  %s --status 404 --count /var/log/nginx/\n", program);
     std::printf("  zcat /var/log/nginx/access.log.*.gz | %s --status 404 --export scan.csv -\n",
                 program);
-    std::printf("  %s --or --status 500 --status 503 --not-user-agent bot --stats --top-ips "
-                "access.log\n",
-                program);
-    std::printf("  %s --time 2025-01-18T00:00:00 2025-01-18T23:59:59 --url /wp-login.php "
-                "--table access.log\n",
-                program);
+    std::printf(
+        "  %s --or --status 500 --status 503 --not-user-agent bot --stats --top-ips "
+        "access.log\n",
+        program);
+    std::printf(
+        "  %s --time 2025-01-18T00:00:00 2025-01-18T23:59:59 --url /wp-login.php "
+        "--table access.log\n",
+        program);
 }

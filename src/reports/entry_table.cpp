@@ -34,9 +34,9 @@ void print_table_head(std::FILE* out) {
 
 void print_table_row(std::FILE* out, const log_entry& entry) {
     const log_time& t = entry.time;
-    std::fprintf(out, ROW_FORMAT, entry.ip_address, entry.method, entry.url_path,
-                 entry.status_code, entry.bytes_sent, entry.user_agent, t.day, t.month, t.year,
-                 t.hour, t.minute, t.second);
+    std::fprintf(out, ROW_FORMAT, entry.ip_address, entry.method, entry.url_path, entry.status_code,
+                 entry.bytes_sent, entry.user_agent, t.day, t.month, t.year, t.hour, t.minute,
+                 t.second);
 }
 
 void print_table_total(std::FILE* out, int32_t rows) {

@@ -43,9 +43,10 @@ constexpr bool ADDRESS_SANITIZER = false;
 
 // The entries a case directory may hold; anything else is a typo.
 const std::set<std::string> CASE_ENTRIES = {
-    "why",    "args",   "stdin",    "status",   "stdout", "stdout.head", "stdout.lines",
-    "stdout.unordered", "stderr",   "uses",     "fixtures", "setup", "limit_as", "files",
-    "absent"};
+    "why",      "args",        "stdin",        "status",
+    "stdout",   "stdout.head", "stdout.lines", "stdout.unordered",
+    "stderr",   "uses",        "fixtures",     "setup",
+    "limit_as", "files",       "absent"};
 
 struct e2e_case {
     std::string name;  // test name: the directory name in [A-Za-z0-9_]

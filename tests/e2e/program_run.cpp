@@ -3,8 +3,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -81,7 +81,6 @@ child_request program_request(const scratch_dir& scratch, const std::vector<std:
     run.argv.insert(run.argv.end(), args.begin(), args.end());
     run.working_dir = scratch.work().string();
     run.environment = program_environment(scratch);
-    run.timeout =
-        std::chrono::seconds(wrapper.empty() ? DEFAULT_TIMEOUT_S : WRAPPED_TIMEOUT_S);
+    run.timeout = std::chrono::seconds(wrapper.empty() ? DEFAULT_TIMEOUT_S : WRAPPED_TIMEOUT_S);
     return run;
 }
