@@ -15,6 +15,7 @@
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "menus/status_panel.h"
+#include "reports/csv_export.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"
@@ -130,6 +131,18 @@ class table_report : public batch_report {
     int32_t rows_ = 0;
 };
 
+// The export is created before the input is read and filled window by
+// window.
+class export_report : public batch_report {
+   public:
+    bool open(const char* name) { return file_.open(name, stderr); }
+    void take_window() override { file_.add_passing_entries(); }
+    bool finish(int32_t) override { return file_.finish(stderr); }
+
+   private:
+    timeline_export file_;
+};
+
 using report_list = std::vector<std::unique_ptr<batch_report>>;
 
 // The report of one step, or null when it cannot be set up (its error
@@ -152,8 +165,11 @@ std::unique_ptr<batch_report> make_report(const batch_step& step, bool first) {
             }
             return std::make_unique<table_report>(spool);
         }
-        case batch_action::export_csv:
-            break;
+        case batch_action::export_csv: {
+            auto report = std::make_unique<export_report>();
+            if (!report->open(step.file)) return nullptr;
+            return report;
+        }
     }
     return nullptr;
 }

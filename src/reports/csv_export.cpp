@@ -50,28 +50,6 @@ bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file) == size;
 }
 
-// Writes the header and the passing records, counting the rows in `rows`.
-// Rows are put together in a large block that is written whenever it could
-// not take one more. Stops at the first failed write and returns false.
-bool write_csv(std::FILE* file, int32_t& rows) {
-    std::vector<char> block(WRITE_BLOCK_SIZE);
-    std::memcpy(block.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
-    std::size_t used = sizeof CSV_HEADER - 1;
-    csv_row_writer writer;
-    bool written = true;
-    for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
-        if (block.size() - used < CSV_ROW_CAPACITY) {
-            written = write_bytes(file, block.data(), used);
-            if (!written) return false;
-            used = 0;
-        }
-        used = static_cast<std::size_t>(writer.put_row(block.data() + used, entry) - block.data());
-        ++rows;
-        return true;
-    });
-    return written && write_bytes(file, block.data(), used);
-}
-
 // Reads the name token (the rest of its line dropped) and appends the
 // suffix, also to a name that already ends in it.
 void read_file_name(char (&name)[FILE_NAME_SIZE]) {
@@ -87,19 +65,61 @@ void export_filtered_entries() {
     char name[FILE_NAME_SIZE];
     read_file_name(name);
 
-    std::FILE* file = std::fopen(name, "w");
+    timeline_export file;
     // A missing directory or no permission: nothing is written.
-    if (file == nullptr) {
-        std::printf(MSG_CREATE_FAILED, name);
-        return;
+    if (!file.open(name, stdout)) return;
+    file.add_passing_entries();
+    file.finish(stdout);
+}
+
+timeline_export::~timeline_export() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool timeline_export::open(const char* name, std::FILE* errors) {
+    name_ = name;
+    file_ = std::fopen(name, "w");
+    if (file_ == nullptr) {
+        std::fprintf(errors, MSG_CREATE_FAILED, name);
+        return false;
     }
-    int32_t rows = 0;
-    bool written = write_csv(file, rows);
+    block_.resize(WRITE_BLOCK_SIZE);
+    std::memcpy(block_.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
+    used_ = sizeof CSV_HEADER - 1;
+    return true;
+}
+
+// Writes what the block holds and empties it; false when the stream reports
+// a failure.
+bool timeline_export::write_block() {
+    failed_ = failed_ || !write_bytes(file_, block_.data(), used_);
+    used_ = 0;
+    return !failed_;
+}
+
+// Rows are put together in the block, which is written whenever it could
+// not take one more.
+void timeline_export::add_passing_entries() {
+    if (failed_) return;
+    csv_row_writer writer;
+    for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
+        if (block_.size() - used_ < CSV_ROW_CAPACITY && !write_block()) return false;
+        used_ = static_cast<std::size_t>(writer.put_row(block_.data() + used_, entry) -
+                                         block_.data());
+        ++rows_;
+        return true;
+    });
+}
+
+bool timeline_export::finish(std::FILE* errors) {
+    bool written = write_block();
     // A full disk may show only when the last block is written at the close.
-    bool closed = std::fclose(file) == 0;
+    bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
     if (written && closed) {
-        std::printf(MSG_EXPORTED, rows, name);
-    } else {
-        std::printf(MSG_WRITE_FAILED, name);
+        std::printf(MSG_EXPORTED, rows_, name_);
+        return true;
     }
+    std::fprintf(errors, MSG_WRITE_FAILED, name_);
+    return false;
 }
