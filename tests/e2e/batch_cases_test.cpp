@@ -275,6 +275,13 @@ const batch_case CASES[] = {
      0,
      EMPTY_TABLE,
      ""},
+    {"export",
+     "the export's success line; the file is named as given",
+     {"--status", "404", "--export", "scan.csv", "three.log"},
+     0,
+     "1 Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach 'scan.csv' "
+     "exportiert.\n",
+     ""},
     {"actions_in_order",
      "several actions: one pass, reports in the order given",
      {"--stats", "--table", "--count", "--status", "404", "three.log"},

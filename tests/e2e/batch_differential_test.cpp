@@ -46,7 +46,7 @@ struct kind_row {
 };
 
 constexpr kind_row KINDS[] = {
-    {kind::status, 1, "status"},         {kind::ip, 2, "ip"},   {kind::time, 3, "time"},
+    {kind::status, 1, "status"},         {kind::ip, 2, "ip"},         {kind::time, 3, "time"},
     {kind::user_agent, 4, "user-agent"}, {kind::method, 5, "method"}, {kind::url, 6, "url"},
 };
 
@@ -102,9 +102,11 @@ const filter_set_case CASES[] = {
     {"time_range_excluded_or",
      "an excluded time range beside a status inclusion, OR mode",
      true,
-     {time_range("2025-01-19T00:00:00", "2025-01-19T23:59:59", true),
-      include(kind::status, "404"), include(kind::status, "500")}},
-    {"time_range_reversed", "a range whose start lies after its end matches nothing", false,
+     {time_range("2025-01-19T00:00:00", "2025-01-19T23:59:59", true), include(kind::status, "404"),
+      include(kind::status, "500")}},
+    {"time_range_reversed",
+     "a range whose start lies after its end matches nothing",
+     false,
      {time_range("2025-01-19T00:00:00", "2025-01-18T00:00:00", false)}},
     {"texts_and",
      "method and URL inclusions in AND mode",
@@ -127,8 +129,8 @@ std::string dialogue_input(const filter_set_case& c) {
         if (f.what == kind::time) {
             // Year, month, day, hour, minute, second of each end.
             for (const std::string& t : {f.value, f.end}) {
-                for (auto [at, length] : {std::pair{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2},
-                                          {17, 2}}) {
+                for (auto [at, length] :
+                     {std::pair{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}}) {
                     in += std::to_string(std::stoi(t.substr(at, length))) + "\n";
                 }
             }
@@ -161,8 +163,9 @@ std::vector<std::string> batch_args(const filter_set_case& c) {
 // The reports of a batch run, each from its first byte to the next one's.
 std::vector<std::string> report_pieces(const std::string& out) {
     std::vector<std::size_t> starts;
-    for (const char* marker : {"\n  ERGEBNIS: \n", "\nSTATISTIKEN\n",
-                               "\n=== TOP 20 IP-ADRESSEN ===\n", "\n=== TOP 20 USER AGENTS ===\n"}) {
+    for (const char* marker :
+         {"\n  ERGEBNIS: \n", "\nSTATISTIKEN\n", "\n=== TOP 20 IP-ADRESSEN ===\n",
+          "\n=== TOP 20 USER AGENTS ===\n"}) {
         starts.push_back(out.find(marker));
     }
     // The export's line has no marker at its start.
@@ -247,7 +250,6 @@ TEST_P(batch_against_dialogue, same_reports_and_export) {
     EXPECT_EQ(rows_without_parsing_time(batch_csv), rows_without_parsing_time(talked_csv));
 }
 
-INSTANTIATE_TEST_SUITE_P(filter_sets, batch_against_dialogue, testing::ValuesIn(CASES),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(filter_sets, batch_against_dialogue, testing::ValuesIn(CASES), case_name);
 
 }  // namespace
