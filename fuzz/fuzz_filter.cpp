@@ -13,6 +13,7 @@
 
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter/text_search.h"
 #include "ingest/log_store.h"
 #include "reference_filter.h"
 

@@ -1,26 +1,9 @@
+// Which records of the store pass the filter set: one record at a time, all
+// of them counted, or the passing indices of a range collected.
 #ifndef VELDRASK_FILTER_FILTER_EVAL_H
 #define VELDRASK_FILTER_FILTER_EVAL_H
 
 #include <cstdint>
-
-#include "ingest/log_entry.h"
-
-// -1 when a is earlier than b, 0 when equal, 1 when later; fields compared
-// as they stand from year down to second.
-int compare_times(log_time a, log_time b);
-
-// 1 when the pattern's first 255 bytes occur in the text's first 511 bytes,
-// ASCII letters compared without case; else 0. An empty pattern always occurs.
-int search_in_string(const char* text, const char* pattern);
-
-// Whether one category of the global filter set accepts the record field:
-// no exclusion matches and the inclusions match as the mode asks. 1 or 0.
-int status_code_matches(int32_t status_code);
-int method_matches(const char* method);
-int ip_address_matches(const char* ip_address);
-int time_matches(log_time time);
-int user_agent_matches(const char* user_agent);
-int url_matches(const char* url_path);
 
 // 1 when record `index` (0 <= index < total_entries) passes the filter set.
 int passes_filter(int32_t index);

@@ -1,3 +1,5 @@
+// The filter set of the run: six bounded lists of filters, one per
+// category, the mode that combines them, and the operations that change it.
 #ifndef VELDRASK_FILTER_FILTER_SET_H
 #define VELDRASK_FILTER_FILTER_SET_H
 
@@ -62,13 +64,10 @@ enum class filter_category { status, method, ip, time, user_agent, url };
 
 // Appends a filter to its category's list and returns the new count.
 // Requires that list to hold fewer than MAX_FILTERS_PER_TYPE filters; text
-// values are copied bounded by their field.
-int32_t append_filter(const status_filter& filter);
-int32_t append_filter(const method_filter& filter);
-int32_t append_filter(const ip_filter& filter);
-int32_t append_filter(const time_filter& filter);
-int32_t append_filter(const user_agent_filter& filter);
-int32_t append_filter(const url_filter& filter);
+// values are copied bounded by their field. `Filter` is one of the six
+// filter types above.
+template <class Filter>
+int32_t append_filter(const Filter& filter);
 
 // Removes the filter at `position` (0 <= position < count) of a category,
 // keeping the order of the others.

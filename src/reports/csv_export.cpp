@@ -33,16 +33,13 @@ static_assert(WRITE_BLOCK_SIZE > CSV_ROW_CAPACITY + sizeof CSV_HEADER);
 // record a little ahead are fetched meanwhile.
 constexpr int32_t FETCH_DISTANCE = 8;
 
-void prefetch_row_fields(const log_entry& entry) {
-    __builtin_prefetch(entry.ip_address);
-    __builtin_prefetch(entry.url_path + 32);
-    __builtin_prefetch(&entry.time);
-    __builtin_prefetch(entry.user_agent);
-    __builtin_prefetch(entry.user_agent + 64);
-    __builtin_prefetch(entry.user_agent + 128);
-    __builtin_prefetch(entry.source_file);
-    __builtin_prefetch(entry.source_file + 63);
-    __builtin_prefetch(entry.parsing_timestamp);
+[[gnu::always_inline]] inline void prefetch_row_fields(const log_entry& entry) {
+    fetch_part(entry, ADDRESS_PART);
+    fetch_part(entry, URL_PART);
+    fetch_part(entry, NUMBERS_PART);
+    fetch_part(entry, USER_AGENT_PART);
+    fetch_part(entry, SOURCE_FILE_PART);
+    fetch_part(entry, PARSING_TIMESTAMP_PART);
 }
 
 // Writes `size` bytes; false when the stream reports a failure.

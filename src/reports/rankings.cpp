@@ -33,20 +33,12 @@ struct user_agent_texts {
 // Passing records whose field is fetched ahead of the one being counted.
 constexpr int32_t FETCH_DISTANCE = 16;
 
-// Fetches the cache lines that hold a typical text of the field.
-template <std::size_t N>
-void prefetch_text(const char (&field)[N]) {
-    constexpr std::size_t LINE = 64;
-    constexpr std::size_t TYPICAL = N < 192 ? N : 192;
-    for (std::size_t at = 0; at < TYPICAL; at += LINE) __builtin_prefetch(field + at);
-    __builtin_prefetch(field + TYPICAL - 1);  // the field need not start a line
-}
-
-// Counts the text of one field over the passing records.
-template <std::size_t N>
+// Counts the text of one field over the passing records, with the part
+// `Fetched` of each fetched ahead.
+template <record_part Fetched, std::size_t N>
 void tally_field(value_tally& tally, char (log_entry::*field)[N]) {
     for_each_passing_entry(
-        FETCH_DISTANCE, [field](const log_entry& ahead) { prefetch_text(ahead.*field); },
+        FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, Fetched); },
         [&tally, field](const log_entry& entry) {
             tally.add(entry.*field, N);
             return true;
@@ -81,28 +73,27 @@ void write_ranking(value_tally& tally) {
     std::printf(Texts::SUMMARY, static_cast<int>(values.size()));
 }
 
-template <typename Texts, std::size_t N>
-void show_ranking(char (log_entry::*field)[N]) {
+void show_ranking(ranked_field field) {
     value_tally tally;
-    tally_field(tally, field);
-    write_ranking<Texts>(tally);
+    tally_passing_entries(tally, field);
+    print_ranking(tally, field);
 }
 
 }  // namespace
 
 void show_top_x_ips() {
-    show_ranking<ip_texts>(&log_entry::ip_address);
+    show_ranking(ranked_field::ip_address);
 }
 
 void show_top_user_agents() {
-    show_ranking<user_agent_texts>(&log_entry::user_agent);
+    show_ranking(ranked_field::user_agent);
 }
 
 void tally_passing_entries(value_tally& tally, ranked_field field) {
     if (field == ranked_field::ip_address) {
-        tally_field(tally, &log_entry::ip_address);
+        tally_field<ADDRESS_PART>(tally, &log_entry::ip_address);
     } else {
-        tally_field(tally, &log_entry::user_agent);
+        tally_field<USER_AGENT_PART>(tally, &log_entry::user_agent);
     }
     tally.settle();
 }

@@ -36,7 +36,7 @@ void add_record(statistics_totals& sums, const log_entry& entry) {
 
 void add_passing_to_statistics(statistics_totals& sums) {
     for_each_passing_entry(
-        FETCH_DISTANCE, [](const log_entry& ahead) { __builtin_prefetch(&ahead.status_code); },
+        FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, STATUS_AND_BYTES_PART); },
         [&sums](const log_entry& entry) {
             add_record(sums, entry);
             return true;

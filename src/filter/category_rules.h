@@ -1,0 +1,96 @@
+// The rules that filters become to be judged, one kind per way of matching:
+// a status code compared whole, a range of times, an address compared
+// whole, and a case-folded substring. Each kind is prepared from the value
+// of a filter, turns a record field into what it judges, and judges it.
+#ifndef VELDRASK_FILTER_CATEGORY_RULES_H
+#define VELDRASK_FILTER_CATEGORY_RULES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "filter/text_search.h"
+#include "ingest/byte_block.h"
+#include "ingest/log_entry.h"
+
+// -1 when a is earlier than b, 0 when equal, 1 when later; fields compared
+// as they stand from year down to second.
+inline int compare_times(log_time a, log_time b) {
+    const int32_t log_time::*const fields[] = {&log_time::year,   &log_time::month,
+                                               &log_time::day,    &log_time::hour,
+                                               &log_time::minute, &log_time::second};
+    for (const auto field : fields) {
+        if (a.*field != b.*field) return a.*field < b.*field ? -1 : 1;
+    }
+    return 0;
+}
+
+// A status code; it matches the same code.
+struct code_rule {
+    int32_t code;
+
+    void prepare(int32_t filter_code) { code = filter_code; }
+    static int32_t judged(int32_t status_code) { return status_code; }
+    bool matches(int32_t status_code) const { return code == status_code; }
+};
+
+// A range of times; it holds both its ends and what lies between them.
+struct range_rule {
+    log_time start;
+    log_time end;
+
+    void prepare(log_time first, log_time last) {
+        start = first;
+        end = last;
+    }
+    static log_time judged(log_time time) { return time; }
+    bool matches(log_time time) const {
+        return compare_times(start, time) <= 0 && compare_times(time, end) <= 0;
+    }
+};
+
+inline constexpr std::size_t ADDRESS_BYTES = sizeof(log_entry::ip_address);
+
+// A record's address field, which may be loaded whole, with its first
+// eight bytes taken at once.
+struct address_field {
+    const unsigned char* bytes;
+    uint64_t head;
+};
+
+// An address; it matches the same address, case and all.
+struct address_rule {
+    char ip_address[ADDRESS_BYTES];  // zero-padded
+    std::size_t compared;            // text length with its terminator
+    uint64_t head;                   // first eight bytes, masked
+    uint64_t head_mask;              // the compared ones among them
+
+    // From the address's first ADDRESS_BYTES - 1 bytes.
+    void prepare(const char* address);
+    static address_field judged(const char (&field)[ADDRESS_BYTES]) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(field);
+        return {bytes, load_word(bytes)};
+    }
+    bool matches(const address_field& field) const {
+        return (field.head & head_mask) == head &&
+               (compared <= sizeof head ||
+                std::memcmp(field.bytes + sizeof head, ip_address + sizeof head,
+                            compared - sizeof head) == 0);
+    }
+    // The same for a plain zero-terminated text.
+    bool matches(const char* address) const { return std::strcmp(ip_address, address) == 0; }
+};
+
+// A pattern; it matches a text that holds it, ASCII letters without case.
+struct pattern_rule {
+    folded_pattern pattern;
+
+    void prepare(const char* text) { fold_pattern(text, pattern); }
+    template <std::size_t N>
+    static text_span judged(const char (&field)[N]) {
+        return field_text(field);
+    }
+    bool matches(const text_span& text) const { return occurs_in(text, pattern); }
+};
+
+#endif

@@ -1,0 +1,135 @@
+// The case-folded substring search of the text filters: a pattern folded
+// once, then looked for in a text sixteen bytes at a time, ASCII letters
+// compared without regard to case and every other byte as it is.
+#ifndef VELDRASK_FILTER_TEXT_SEARCH_H
+#define VELDRASK_FILTER_TEXT_SEARCH_H
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "ingest/byte_block.h"
+
+inline constexpr std::size_t TEXT_LIMIT = 511;     // bytes of a text that take part in a search
+inline constexpr std::size_t PATTERN_LIMIT = 255;  // bytes of a pattern that take part
+
+// A pattern cut to PATTERN_LIMIT bytes and folded. A text byte t matches
+// position k exactly when (t | case_bits[k]) == bytes[k]: case_bits[k] is
+// 0x20 where bytes[k] is a lower-case letter, which lets both cases of that
+// letter through and nothing else; elsewhere it is 0 and only the byte
+// itself matches. Both arrays are zero past `length` and hold whole blocks.
+struct folded_pattern {
+    std::size_t length;
+    byte_block first;        // bytes[0] in every position
+    byte_block first_bits;   // case_bits[0] in every position
+    byte_block second;       // bytes[1] in every position
+    byte_block second_bits;  // case_bits[1] in every position
+    unsigned char bytes[PATTERN_LIMIT + 1];
+    unsigned char case_bits[PATTERN_LIMIT + 1];
+};
+
+static_assert(sizeof(folded_pattern::bytes) % BLOCK_BYTES == 0);
+
+// Fills `out` with the folded form of the zero-terminated `pattern`; reads
+// no further than PATTERN_LIMIT bytes or its terminator.
+void fold_pattern(const char* pattern, folded_pattern& out);
+
+// The bytes of a text that take part in a search (none of them zero), and
+// how many bytes from `bytes` on may be loaded: a record field may be read
+// whole, past its terminator.
+struct text_span {
+    const unsigned char* bytes;
+    std::size_t length;
+    std::size_t readable;
+};
+
+// A text given only by its pointer: its bytes up to the terminator, at most
+// TEXT_LIMIT of them; nothing past the terminator is readable.
+text_span bounded_text(const char* text);
+
+// A record field: at most TEXT_LIMIT bytes of it up to its terminator, and
+// the whole field readable, nothing past its end.
+template <std::size_t N>
+text_span field_text(const char (&field)[N]) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(field);
+    constexpr std::size_t limit = std::min(TEXT_LIMIT, N);
+    std::size_t i = 0;
+    for (; i < limit && i + BLOCK_BYTES <= N; i += BLOCK_BYTES) {
+        const uint32_t ends = bits_of(load_block(bytes + i) == 0);
+        if (ends != 0) {
+            return {bytes, std::min(i + static_cast<std::size_t>(std::countr_zero(ends)), limit),
+                    N};
+        }
+    }
+    while (i < limit && bytes[i] != 0) ++i;
+    return {bytes, std::min(i, limit), N};
+}
+
+// The bits of the first `count` positions of a block.
+inline uint32_t first_positions(std::size_t count) {
+    return count >= BLOCK_BYTES ? 0xFFFF : (uint32_t{1} << count) - 1;
+}
+
+// Whether the pattern matches the text at `at`, of which `room` >= length
+// bytes may be loaded.
+inline bool matches_at(const unsigned char* at, std::size_t room, const folded_pattern& p) {
+    std::size_t k = 0;
+    for (; k < p.length && k + BLOCK_BYTES <= room; k += BLOCK_BYTES) {
+        const byte_block text = load_block(at + k) | load_block(p.case_bits + k);
+        const uint32_t wanted = first_positions(p.length - k);
+        if ((bits_of(text == load_block(p.bytes + k)) & wanted) != wanted) return false;
+    }
+    for (; k < p.length; ++k) {
+        if ((at[k] | p.case_bits[k]) != p.bytes[k]) return false;
+    }
+    return true;
+}
+
+// Whether the folded pattern occurs in the text without regard to the case
+// of ASCII letters. Loads nothing outside the text's readable bytes. Kept
+// inline: the filter walk calls it for every record.
+[[gnu::always_inline]] inline bool occurs_in(const text_span& text, const folded_pattern& p) {
+    if (p.length == 0) return true;
+    if (p.length > text.length) return false;
+    const std::size_t starts = text.length - p.length + 1;  // positions a match may begin at
+    // Whether a match begins at one of the candidate positions of the block at i.
+    auto matches_among = [&text, &p, starts](std::size_t i, uint32_t candidates) {
+        if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+            if (matches_at(text.bytes + at, text.readable - at, p)) return true;
+        }
+        return false;
+    };
+    std::size_t i = 0;
+    // Candidates agree with the first two bytes of a longer pattern, which
+    // leaves few to compare in full.
+    if (p.length >= 2) {
+        for (; i < starts && i + BLOCK_BYTES + 1 <= text.readable; i += BLOCK_BYTES) {
+            const uint32_t candidates =
+                bits_of((load_block(text.bytes + i) | p.first_bits) == p.first) &
+                bits_of((load_block(text.bytes + i + 1) | p.second_bits) == p.second);
+            if (matches_among(i, candidates)) return true;
+        }
+    }
+    for (; i < starts && i + BLOCK_BYTES <= text.readable; i += BLOCK_BYTES) {
+        if (matches_among(i, bits_of((load_block(text.bytes + i) | p.first_bits) == p.first))) {
+            return true;
+        }
+    }
+    // The last positions, where a whole block would overrun the text.
+    for (; i < starts; ++i) {
+        if ((text.bytes[i] | p.case_bits[0]) == p.bytes[0] &&
+            matches_at(text.bytes + i, text.readable - i, p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// 1 when the pattern's first 255 bytes occur in the text's first 511 bytes,
+// ASCII letters compared without case; else 0. An empty pattern always occurs.
+int search_in_string(const char* text, const char* pattern);
+
+#endif

@@ -1,0 +1,89 @@
+#include "filter/text_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(search_in_string, folds_ascii_letters_only_and_cuts_text_and_pattern) {
+    const std::string filler(508, 'x');
+    const std::string long_pattern = std::string(255, 'p') + std::string(45, 'q');
+    struct row {
+        const char* why;
+        std::string text;
+        std::string pattern;
+        int expected;
+    };
+    const row rows[] = {
+        {"lower-case pattern, upper-case text", "Googlebot/2.1", "GOOGLEBOT", 1},
+        {"upper-case pattern, mixed-case text", "Mozilla/5.0 (compatible; RoBoT)", "BOT", 1},
+        {"a match at the very end", "curl/8.0", "8.0", 1},
+        {"no match", "curl/8.0", "wget", 0},
+        {"a pattern longer than the text", "GET", "GETS", 0},
+        {"the empty pattern occurs in every text", "", "", 1},
+        {"the empty pattern in a non-empty text", "abc", "", 1},
+        {"'@' is no letter and does not fold to '`'", "`", "@", 0},
+        {"'[' is no letter and does not fold to '{'", "{", "[", 0},
+        {"an upper-case umlaut does not match the lower-case one", "K\xC3\xA4ufer", "\xC3\x84", 0},
+        {"a lower-case umlaut does not match the upper-case one", "\xC3\x84rger", "\xC3\xA4", 0},
+        {"bytes above 0x7F match themselves, ASCII around them folds", "K\xC3\xA4UFER",
+         "k\xC3\xA4ufer", 1},
+        {"a match ending at byte 511 counts", filler + "/de", "/DE", 1},
+        {"a match reaching past byte 511 does not", filler + "/deep", "/deep", 0},
+        {"only the pattern's first 255 bytes take part", "/" + std::string(255, 'P') + "-tail",
+         long_pattern, 1},
+        {"the 255th pattern byte still takes part", "/" + std::string(254, 'p') + "-tail",
+         long_pattern, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(search_in_string(r.text.c_str(), r.pattern.c_str()), r.expected);
+    }
+}
+
+// The search as plainly written: fold copies of the cut text and pattern,
+// then look for one in the other.
+int plain_search(const std::string& text, const std::string& pattern) {
+    auto folded = [](const std::string& s, std::size_t limit) {
+        std::string out = s.substr(0, std::min(s.size(), limit));
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        }
+        return out;
+    };
+    return folded(text, 511).find(folded(pattern, 255)) != std::string::npos ? 1 : 0;
+}
+
+TEST(search_in_string, agrees_with_the_plain_search_at_every_offset_and_near_the_cut) {
+    // The filler is full of the pattern's first letter in both cases, so
+    // every position is a candidate that the rest of the pattern must decide.
+    const std::string pattern = "AbCdEfGhIjKlMnOpQrS";
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+    for (std::size_t n = 500; n <= 520; ++n) lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        std::string filler;
+        for (std::size_t k = 0; k < n; ++k) filler += k % 3 == 0 ? 'A' : 'a';
+        for (const std::size_t m : {1, 2, 7, 8, 9, 16, 17, 19}) {
+            const std::string needle = pattern.substr(0, m);
+            std::string near_miss = needle;
+            near_miss.back() = '#';
+            // Past the first forty bytes only the places around the cut at 511.
+            const std::size_t first_at = n > 40 ? n - m - 24 : 0;
+            for (std::size_t at = first_at; at + m <= n; ++at) {
+                const std::string text = filler.substr(0, at) + near_miss + filler.substr(at + m);
+                const std::string hit = filler.substr(0, at) + needle + filler.substr(at + m);
+                SCOPED_TRACE("length " + std::to_string(n) + ", pattern " + std::to_string(m) +
+                             ", at " + std::to_string(at));
+                ASSERT_EQ(search_in_string(hit.c_str(), needle.c_str()), plain_search(hit, needle));
+                ASSERT_EQ(search_in_string(text.c_str(), needle.c_str()),
+                          plain_search(text, needle));
+            }
+        }
+    }
+}
+
+}  // namespace
