@@ -159,7 +159,10 @@ batch_runs() {
     mkdir -p "$work/lnav-home"
     for ((round = 1; round <= runs; round++)); do
         echo "batch round $round of $runs" >&2
-        measure "grep_count_$largest" /dev/null grep -c ' 404 ' "$(log_of "$largest")"
+        # grep stops at the first match when its output is /dev/null, so its
+        # count goes to a file.
+        measure "grep_count_$largest" /dev/null sh -c 'grep -c " 404 " "$1" > "$2"' sh \
+            "$(log_of "$largest")" "$work/grep_count.txt"
         measure "batch_count_$largest" /dev/null "$build/veldrask" --status 404 --count \
             "$(log_of "$largest")"
         # The dialogue's load is timed right after an untimed one, as above.
@@ -176,7 +179,8 @@ batch_runs() {
         timed_pipe_count "$largest" 1
         timed_pipe_count "$largest" 10
     done
-    rm -f "$work/dialogue_export.csv" "$work/batch_export.csv" "$work/lnav_export.csv"
+    rm -f "$work/dialogue_export.csv" "$work/batch_export.csv" "$work/lnav_export.csv" \
+        "$work/grep_count.txt"
 }
 
 # The in-process figures over the largest log, read back from the CSV that
