@@ -1,9 +1,10 @@
 // The loader's core on arbitrary file contents: the line reader splits the
-// bytes into physical lines, each is parsed (as the loader does, with the
-// length the reader reports) into the next record of a store that starts
-// small so that it grows often, and checked against the plain parser. A line that does not fit ends
-// the real program; here it is left uncounted and loading goes on, so one
-// input exercises every line it holds.
+// bytes into physical lines; a blank one is passed over, as the loader does,
+// and every other is parsed (with the length the reader reports) into the
+// next record of a store that starts small so that it grows often, and
+// checked against the plain parser. A line that does not fit ends the real
+// program; here it is left uncounted and loading goes on, so one input
+// exercises every line it holds. The store's release frees the long texts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,15 @@ void check_line(const char* line, std::size_t length, const uint8_t* data, std::
     offset += span;
 }
 
+// Whether every byte of the line is a blank, a tab, a carriage return or a
+// line feed.
+bool plainly_blank(const char* line, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        if (std::strchr(" \t\r\n", line[k]) == nullptr || line[k] == '\0') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -69,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         line_reader reader(file);
         while (const char* line = reader.next_line()) {
             check_line(line, reader.line_length(), data, size, offset);
+            const bool blank = is_blank_line(line, reader.line_length());
+            require(blank == plainly_blank(line, reader.line_length()));
+            if (blank) continue;
             mem_expand_dynamically();
             require(total_entries < max_entries);
             log_entry& entry = all_entries[total_entries];

@@ -2,7 +2,8 @@
 // the line and the record, whatever it accepts must keep the record's
 // invariants, and both of its entry points (a zero-terminated text, and a
 // text of known length that may hold zero bytes) must agree with the plain
-// reference parser on the fault and on every field.
+// reference parser on the fault, on every field, on the whole URL path and
+// user agent kept beside the store and on the mark of an invalid time.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "ingest/log_parser.h"
+#include "ingest/long_texts.h"
 #include "reference_parser.h"
 
 namespace {
@@ -54,6 +56,14 @@ void check_accepted(const log_entry& entry) {
             entry.time.minute >= 0 && entry.time.second >= 0);
     // Four digits HHMM, neither part range-checked: at most 99 * 60 + 99.
     require(entry.utc_offset_minutes >= -6039 && entry.utc_offset_minutes <= 6039);
+    // The whole texts begin with what the fields hold and are longer only
+    // when the fields are full.
+    const std::string_view url = full_url_path(entry);
+    const std::string_view agent = full_user_agent(entry);
+    require(url.substr(0, sizeof entry.url_path - 1) == entry.url_path);
+    require(agent.substr(0, sizeof entry.user_agent - 1) == entry.user_agent);
+    require(url.size() < sizeof entry.url_path || std::strlen(entry.url_path) == 1023);
+    require(agent.size() < sizeof entry.user_agent || std::strlen(entry.user_agent) == 255);
 }
 
 }  // namespace
@@ -76,5 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::memset(&measured, 0xa5, sizeof measured);
     fault = parse_log_line(line.get(), size, SOURCE_PATH.c_str(), measured);
     require(reference::agrees(want, fault, measured));
+    release_long_texts();
     return 0;
 }

@@ -10,14 +10,17 @@
 #include <string>
 
 #include "ingest/log_parser.h"
+#include "ingest/long_texts.h"
 
 namespace reference {
 
 struct parsed_line {
     line_fault fault = line_fault::none;
     std::string ip, method, url, user_agent, source;
+    std::string whole_url, whole_user_agent;  // as they stood in the line
     int32_t status = 0, bytes = 0, offset = 0;
     int32_t day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
+    bool invalid_time = false;
 };
 
 class cursor {
@@ -40,14 +43,13 @@ public:
     }
     // Reads digits, held at the largest 32-bit value.
     int32_t number() {
-        int64_t value = 0;
-        while (*p_ >= '0' && *p_ <= '9') {
-            value = value * 10 + (*p_ - '0');
-            if (value > INT32_MAX) value = INT32_MAX;
-            ++p_;
-        }
-        return static_cast<int32_t>(value);
+        const char* start = p_;
+        int32_t value = digits();
+        no_digits_ = start == p_;
+        return value;
     }
+    // Whether the last number() found no digit.
+    bool had_no_digits() const { return no_digits_; }
     // Copies until one of `stops` or the end, at most `longest` bytes.
     std::string copy(const char* stops, std::size_t longest) {
         std::string out;
@@ -58,18 +60,42 @@ public:
     }
 
 private:
+    int32_t digits() {
+        int64_t value = 0;
+        while (*p_ >= '0' && *p_ <= '9') {
+            value = value * 10 + (*p_ - '0');
+            if (value > INT32_MAX) value = INT32_MAX;
+            ++p_;
+        }
+        return static_cast<int32_t>(value);
+    }
+
     const char* p_;
+    bool no_digits_ = false;
 };
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// 1 to 12 for one of the twelve names, 0 for any other text.
 inline int32_t month_number(const std::string& name) {
     static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int k = 0; k < 12; ++k) {
         if (name == names[k]) return k + 1;
     }
-    return 1;
+    return 0;
+}
+
+// Whether the date exists: months of 30 and 31 days, February of 28, or 29
+// in a leap year.
+inline bool date_exists(int32_t day, int32_t month, int32_t year) {
+    if (year < 1 || year > 9999 || day < 1) return false;
+    if (month == 2) {
+        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return day <= (leap ? 29 : 28);
+    }
+    bool short_month = month == 4 || month == 6 || month == 9 || month == 11;
+    return day <= (short_month ? 30 : 31);
 }
 
 inline bool letters_only(const std::string& text) {
@@ -79,13 +105,14 @@ inline bool letters_only(const std::string& text) {
     return !text.empty();
 }
 
-// The last '[' after a blank between the remote user and the request's
-// quote, or null.
-inline const char* last_spaced_bracket(const char* user) {
-    const char* quote = user;
+// The last '[' after a blank from `after_address` on that stands before the
+// line's first double quote, or null (also when the line has no quote).
+inline const char* last_spaced_bracket(const char* line, const char* after_address) {
+    const char* quote = line;
     while (*quote != '"' && *quote != '\0') ++quote;
+    if (*quote != '"') return nullptr;
     const char* bracket = nullptr;
-    for (const char* p = user; p + 1 < quote; ++p) {
+    for (const char* p = after_address; p + 1 < quote; ++p) {
         if (p[0] == ' ' && p[1] == '[') bracket = p + 1;
     }
     return bracket;
@@ -98,25 +125,38 @@ inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) 
         return r;
     }
     c.move_to(c.where() + 1);
+    bool missing = false;
     r.day = c.number();
+    missing = missing || c.had_no_digits();
     c.pass_if('/');
-    r.month = month_number(c.copy("/", 3));
+    const int32_t month = month_number(c.copy("/", 3));
+    r.month = month == 0 ? 1 : month;
     c.pass_if('/');
     r.year = c.number();
+    missing = missing || c.had_no_digits();
     c.pass_if(':');
     r.hour = c.number();
+    missing = missing || c.had_no_digits();
     c.pass_if(':');
     r.minute = c.number();
+    missing = missing || c.had_no_digits();
     c.pass_if(':');
     r.second = c.number();
+    missing = missing || c.had_no_digits();
     cursor zone = c;
     zone.skip_white();
     const char* z = zone.where();
+    bool real_offset = true;
     if ((z[0] == '+' || z[0] == '-') && is_digit(z[1]) && is_digit(z[2]) && is_digit(z[3]) &&
         is_digit(z[4])) {
-        int32_t minutes = ((z[1] - '0') * 10 + (z[2] - '0')) * 60 + (z[3] - '0') * 10 + (z[4] - '0');
-        r.offset = z[0] == '-' ? -minutes : minutes;
+        int32_t hours = (z[1] - '0') * 10 + (z[2] - '0');
+        int32_t minutes = (z[3] - '0') * 10 + (z[4] - '0');
+        r.offset = (z[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+        real_offset = minutes < 60 && (hours < 14 || (hours == 14 && minutes == 0));
     }
+    r.invalid_time = missing || month == 0 || !real_offset ||
+                     !date_exists(r.day, r.month, r.year) || r.hour > 23 || r.minute > 59 ||
+                     r.second > 59;
     c.run_to(']');
     c.pass_if(']');
 
@@ -132,11 +172,12 @@ inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) 
         r.method = candidate;
         c.pass_token();
         c.skip_white();
-        r.url = c.copy(" \"", 1023);
+        r.whole_url = c.copy(" \"", std::string::npos);
     } else {
         r.method = "ATYPICAL";
-        r.url = c.copy("\"", 1023);
+        r.whole_url = c.copy("\"", std::string::npos);
     }
+    r.url = r.whole_url.substr(0, 1023);
     c.run_to('"');
     c.pass_if('"');
 
@@ -158,7 +199,8 @@ inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) 
         return r;
     }
     c.move_to(c.where() + 1);
-    r.user_agent = c.copy("\"", 255);
+    r.whole_user_agent = c.copy("\"", std::string::npos);
+    r.user_agent = r.whole_user_agent.substr(0, 255);
     r.source = std::string(source).substr(0, 255);
     return r;
 }
@@ -170,25 +212,18 @@ inline parsed_line parse(const char* line, const char* source) {
     cursor address = c;
     r.ip = address.copy(" ", 49);
     c.pass_token();
+    // The time opens at the last blank and '[' before the line's first
+    // quote; without one, after the placeholder and the remote user.
+    if (const char* bracket = last_spaced_bracket(line, c.where())) {
+        c.move_to(bracket);
+        return parse_from_time(r, c, source);
+    }
     c.skip_white();
     c.pass_token();  // placeholder
     c.skip_white();
-    const char* user = c.where();
-    c.pass_token();
+    c.pass_token();  // remote user
     c.skip_white();
-    // A remote user with blanks: the time starts at the last " [" before the
-    // request's quote.
-    const char* bracket = last_spaced_bracket(user);
-    if (c.at() != '[' && bracket != nullptr) c.move_to(bracket);
-    parsed_line first = parse_from_time(r, c, source);
-    // A user starting with '[' was taken for the time: look where it ends.
-    if (first.fault != line_fault::none && bracket != nullptr && bracket != c.where()) {
-        cursor retry = c;
-        retry.move_to(bracket);
-        parsed_line second = parse_from_time(r, retry, source);
-        if (second.fault == line_fault::none) return second;
-    }
-    return first;
+    return parse_from_time(r, c, source);
 }
 
 // Whether the tuned parser's result agrees with the plain one: the same
@@ -201,7 +236,9 @@ inline bool agrees(const parsed_line& want, line_fault fault, const log_entry& e
            want.day == e.time.day && want.month == e.time.month && want.year == e.time.year &&
            want.hour == e.time.hour && want.minute == e.time.minute &&
            want.second == e.time.second && want.offset == e.utc_offset_minutes &&
-           want.user_agent == e.user_agent && want.source == e.source_file;
+           want.user_agent == e.user_agent && want.source == e.source_file &&
+           want.whole_url == full_url_path(e) && want.whole_user_agent == full_user_agent(e) &&
+           want.invalid_time == has_invalid_time(e);
 }
 
 }  // namespace reference

@@ -32,12 +32,27 @@ struct log_entry {
     int32_t bytes_sent;
     log_time time;
     int32_t utc_offset_minutes;  // offset written after the seconds, e.g. +120 for +0200
-    unsigned char reserved[124];  // never written, never read
+    uint32_t marks;              // ENTRY_* bits below, set by the parser
+    uint32_t long_url_path;      // with ENTRY_LONG_URL_PATH: the whole text's number beside the store
+    uint32_t long_user_agent;    // with ENTRY_LONG_USER_AGENT: the same for the user agent
+    unsigned char reserved[112];  // never written, never read
     char user_agent[256];
     char source_file[256];
     char parsing_timestamp[32];  // "%Y-%m-%d %H:%M:%S" local time of loading, or "UNKNOWN"
 };
 
 static_assert(sizeof(log_entry) == LOG_ENTRY_SIZE, "log_entry must stay 1788 bytes");
+
+// Bits of log_entry::marks.
+inline constexpr uint32_t ENTRY_LONG_URL_PATH = 1u << 0;    // the URL path outgrew its field
+inline constexpr uint32_t ENTRY_LONG_USER_AGENT = 1u << 1;  // the user agent outgrew its field
+inline constexpr uint32_t ENTRY_INVALID_TIME = 1u << 2;     // the time names no real instant
+
+// True when the parser found the record's time to name no real instant: an
+// unknown month, a day, hour, minute, second, year or offset out of range,
+// or a part without digits.
+inline bool has_invalid_time(const log_entry& entry) {
+    return (entry.marks & ENTRY_INVALID_TIME) != 0;
+}
 
 #endif

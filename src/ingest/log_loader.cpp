@@ -1,12 +1,22 @@
+// The choice of files (a file by path, or the access logs of a directory),
+// the reading of each line by line into the store, and the loader's
+// messages, every path in them made safe for the terminal.
 #include "ingest/log_loader.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
 #include <utility>
 
+#include "console/terminal_text.h"
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
 #include "ingest/load_report.h"
@@ -33,15 +43,36 @@ constexpr char MSG_GZ_THEN[] = "  Dann: %s %.*s\n";
 constexpr char MSG_OPEN_FAILED[] = "ERROR: Kann Datei '%s' nicht öffnen!\n";
 constexpr char MSG_LOADING[] = "Lade Datei: %s\n";
 constexpr char MSG_FILE_COUNT[] = "  -> %d Einträge aus dieser Datei geladen.\n";
+constexpr char MSG_BLANK_LINES[] = "  -> %d leere Zeilen übersprungen.\n";
+constexpr char MSG_NOT_ACCESS_LOG[] = "INFO: Übersprungen, kein Access-Log: %s\n";
 constexpr char MSG_READ_FAILED[] = "ERROR: Lesefehler in Datei '%s'!\n";
+constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %d\n";
+constexpr char MSG_OUT_OF_MEMORY[] = "ERROR: Nicht genügend Arbeitsspeicher!\n";
 constexpr char MSG_TOTAL[] = "Erfolgreich %d Einträge insgesamt geladen.\n";
 constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Einträge\n";
 
-constexpr std::size_t JOINED_PATH_SIZE = 512;
+// A source path longer than its field keeps its end, where the file name is.
+constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
+constexpr char CUT_MARK[] = "...";
+constexpr std::size_t DATE_DIGITS = 8;
 constexpr char STANDARD_INPUT_PATH[] = "-";
+
+// What a file read by the directory branch does when its first line is no
+// access-log line.
+enum class foreign_file { ends_program, is_skipped };
 
 streaming_load streaming;
 int32_t whole_files = 0;
+
+// `text` as it may be written to the terminal (escaped where it must be).
+std::string shown(std::string_view text) {
+    std::string scratch;
+    return std::string(terminal_safe(text, scratch));
+}
+
+int32_t counted_up(int32_t count) {
+    return count < std::numeric_limits<int32_t>::max() ? count + 1 : count;
+}
 
 bool reads_standard_input(const char* path) {
     return streaming.dash_reads_standard_input && std::strcmp(path, STANDARD_INPUT_PATH) == 0;
@@ -60,36 +91,126 @@ bool is_dot_entry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
+bool all_digits(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9') return false;
+    }
+    return true;
+}
+
+// A call that failed for want of memory counts as the load's own failed
+// allocation.
+void fail_if_out_of_memory() {
+    if (errno == ENOMEM) throw std::bad_alloc();
+}
+
 void report_skipped_gz(const char* name) {
-    report_load_info(MSG_GZ_SKIPPED, name);
-    report_load_info(MSG_GZ_TIP, name);
+    report_load_info(MSG_GZ_SKIPPED, shown(name).c_str());
+    report_load_info(MSG_GZ_TIP, shown(name).c_str());
+}
+
+// The text a record keeps as its source: the path, or when it is longer than
+// the field, "..." and the path's end.
+std::string source_text(const char* path) {
+    const std::size_t length = std::strlen(path);
+    if (length <= LONGEST_SOURCE) return path;
+    const std::size_t kept = LONGEST_SOURCE - (sizeof CUT_MARK - 1);
+    return std::string(CUT_MARK) + (path + length - kept);
+}
+
+// Ends the program at a line that does not fit the format, saying where it stands.
+[[noreturn]] void end_at_fault(line_fault fault, const char* path, int32_t line_number) {
+    report_load_error("%s\n", line_fault_message(fault));
+    report_load_error(MSG_FAULT_PLACE, shown(path).c_str(), line_number);
+    cleanup_and_exit();
+}
+
+[[noreturn]] void end_out_of_memory() {
+    report_load_error(MSG_OUT_OF_MEMORY);
+    cleanup_and_exit();
+}
+
+struct file_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Reads one file, or standard input for "-" when streaming asks so, into
+// the store. Blank lines hold no record and take no room. A line that does
+// not fit the format ends the program, except that a file of the directory
+// branch whose first line that is not blank does not fit is skipped whole.
+void read_file(const char* path, foreign_file foreign) {
+    const bool standard_input = reads_standard_input(path);
+    std::unique_ptr<std::FILE, file_closer> opened(standard_input ? nullptr
+                                                                  : std::fopen(path, "r"));
+    std::FILE* file = standard_input ? stdin : opened.get();
+    if (file == nullptr) {
+        fail_if_out_of_memory();
+        report_load_error(MSG_OPEN_FAILED, shown(path).c_str());
+        return;
+    }
+    report_load_info(MSG_LOADING, shown(path).c_str());
+    const std::string source = source_text(path);
+    int32_t records = 0;
+    int32_t blank_lines = 0;
+    int32_t line_number = 0;
+    line_reader reader(file);
+    load_progress progress(file);
+    while (const char* line = reader.next_line()) {
+        line_number = counted_up(line_number);
+        if (is_blank_line(line, reader.line_length())) {
+            blank_lines = counted_up(blank_lines);
+            continue;
+        }
+        make_room_for_record();
+        const line_fault fault = parse_log_line(line, reader.line_length(), source.c_str(),
+                                                all_entries[total_entries]);
+        if (fault != line_fault::none) {
+            if (records == 0 && foreign == foreign_file::is_skipped) {
+                progress.finish();
+                report_load_info(MSG_NOT_ACCESS_LOG, shown(path).c_str());
+                return;
+            }
+            end_at_fault(fault, path, line_number);
+        }
+        ++total_entries;
+        records = counted_up(records);
+        progress.update(reader.bytes_read(), records);
+    }
+    progress.finish();
+    const bool failed = reader.failed();
+    opened.reset();
+    if (!failed) whole_files = counted_up(whole_files);
+    report_load_info(MSG_FILE_COUNT, records);
+    if (blank_lines > 0) report_load_info(MSG_BLANK_LINES, blank_lines);
+    if (failed) report_load_error(MSG_READ_FAILED, shown(path).c_str());
 }
 
 // Every matching entry of the directory, in listing order. Returns false
 // when the directory cannot be opened.
 bool load_directory(const char* path) {
-    report_load_info(MSG_DIRECTORY, path);
+    report_load_info(MSG_DIRECTORY, shown(path).c_str());
     report_load_info("%s\n", MSG_SEARCHING);
     DIR* directory = opendir(path);
     if (directory == nullptr) {
-        report_load_error(MSG_DIRECTORY_FAILED, path);
+        fail_if_out_of_memory();
+        report_load_error(MSG_DIRECTORY_FAILED, shown(path).c_str());
         return false;
     }
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(directory, closedir);
     int32_t files_handed_on = 0;
+    std::string joined;
     while (const dirent* entry = readdir(directory)) {
         const char* name = entry->d_name;
         if (is_dot_entry(name)) continue;
         if (is_log_file(name)) {
-            char joined[JOINED_PATH_SIZE];
-            // A longer path is cut to the buffer, as the records keep it.
-            if (std::snprintf(joined, sizeof joined, "%s/%s", path, name) < 0) joined[0] = '\0';
-            load_regular_file(joined);
-            ++files_handed_on;
+            joined.assign(path).append("/").append(name);
+            read_file(joined.c_str(), foreign_file::is_skipped);
+            files_handed_on = counted_up(files_handed_on);
         } else if (contains_gz(name)) {
             report_skipped_gz(name);
         }
     }
-    closedir(directory);
+    listing.reset();
     if (files_handed_on == 0) {
         report_load_info("%s\n%s\n", MSG_NO_LOG_FILES, MSG_NO_LOG_FILES_TIP);
     } else {
@@ -101,15 +222,28 @@ bool load_directory(const char* path) {
 // One named file whatever its name, unless it is compressed. Returns false
 // when the file was refused.
 bool load_single_file(const char* path) {
-    report_load_info(MSG_SINGLE_FILE, path);
+    report_load_info(MSG_SINGLE_FILE, shown(path).c_str());
     if (contains_gz(path)) {
         report_load_error("%s\n%s\n", MSG_GZ_REFUSED, MSG_GZ_SOLUTION);
-        report_load_error(MSG_GZ_GUNZIP, path);
-        report_load_error(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(std::strlen(path) - 3), path);
+        report_load_error(MSG_GZ_GUNZIP, shown(path).c_str());
+        // The path less its last three bytes, which a ".gz" in it leaves.
+        const std::string rest = shown({path, std::strlen(path) - 3});
+        report_load_error(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(rest.size()), rest.c_str());
         return false;
     }
     load_regular_file(path);
     return true;
+}
+
+// Either branch and the summary.
+void load_path(const char* path) {
+    total_entries = 0;
+    whole_files = 0;
+    bool directory = !reads_standard_input(path) && is_directory(path);
+    bool loaded = directory ? load_directory(path) : load_single_file(path);
+    if (!loaded) return;
+    report_load_info(MSG_TOTAL, total_entries);
+    report_load_info(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
 }
 
 }  // namespace
@@ -124,39 +258,13 @@ int is_log_file(const char* name) {
     if (log == nullptr) return 0;
     const char* rest = log + 4;
     if (*rest == '\0') return 1;
-    if (*rest != '.' || rest[1] == '\0') return 0;
-    for (const char* p = rest + 1; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return 0;
-    }
-    return 1;
+    if (*rest == '.') return rest[1] != '\0' && all_digits(rest + 1) ? 1 : 0;
+    // A rotation named by its date, as logrotate's dateext writes it.
+    if (*rest == '-') return std::strlen(rest + 1) == DATE_DIGITS && all_digits(rest + 1) ? 1 : 0;
+    return 0;
 }
 
-void load_regular_file(const char* path) {
-    const bool standard_input = reads_standard_input(path);
-    std::FILE* file = standard_input ? stdin : std::fopen(path, "r");
-    if (file == nullptr) {
-        report_load_error(MSG_OPEN_FAILED, path);
-        return;
-    }
-    report_load_info(MSG_LOADING, path);
-    int32_t lines_of_file = 0;
-    line_reader reader(file);
-    load_progress progress(file);
-    while (const char* line = reader.next_line()) {
-        make_room_for_record();
-        if (parse_simple_log_line(line, reader.line_length(), total_entries, path)) {
-            ++total_entries;
-            ++lines_of_file;
-        }
-        progress.update(reader.bytes_read(), lines_of_file);
-    }
-    progress.finish();
-    bool failed = reader.failed();
-    if (!standard_input) std::fclose(file);
-    if (!failed) ++whole_files;
-    report_load_info(MSG_FILE_COUNT, lines_of_file);
-    if (failed) report_load_error(MSG_READ_FAILED, path);
-}
+void load_regular_file(const char* path) { read_file(path, foreign_file::ends_program); }
 
 void set_streaming_load(streaming_load settings) {
     streaming = std::move(settings);
@@ -167,11 +275,9 @@ int32_t files_read_whole() {
 }
 
 void load_log_file(const char* path) {
-    total_entries = 0;
-    whole_files = 0;
-    bool directory = !reads_standard_input(path) && is_directory(path);
-    bool loaded = directory ? load_directory(path) : load_single_file(path);
-    if (!loaded) return;
-    report_load_info(MSG_TOTAL, total_entries);
-    report_load_info(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
+    try {
+        load_path(path);
+    } catch (const std::bad_alloc&) {
+        end_out_of_memory();
+    }
 }

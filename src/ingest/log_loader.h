@@ -1,6 +1,9 @@
 #ifndef VELDRASK_INGEST_LOG_LOADER_H
 #define VELDRASK_INGEST_LOG_LOADER_H
 
+// Loading: the choice of files and the reading of each into the record
+// store, whole at start-up or a window at a time.
+
 #include <cstdint>
 #include <functional>
 
@@ -9,11 +12,14 @@
 int is_directory(const char* path);
 
 // 1 when the bare file name marks an access log: its first ".log" ends the
-// name or is followed by "." and digits only. Else 0.
+// name or is followed by "." and digits only, or by "-" and exactly eight
+// digits (a rotation named by its date). Else 0.
 int is_log_file(const char* name);
 
-// Reads every line of one file into the store, reporting the file and its
-// count; reports a file that cannot be opened or read and returns.
+// Reads every line of one file into the store, reporting the file, its count
+// and its blank lines; reports a file that cannot be opened or read and
+// returns. A line that does not fit the format ends the program through
+// cleanup_and_exit with its message and its file and line number.
 void load_regular_file(const char* path);
 
 // How a load streams, for a run that never holds the whole log; the
@@ -36,8 +42,11 @@ void set_streaming_load(streaming_load settings);
 // error, standard input included.
 int32_t files_read_whole();
 
-// Loads a file or every log file of a directory, then writes the summary.
-// Afterwards total_entries holds the records loaded, possibly 0.
+// Loads a file or every log file of a directory, then writes the summary; a
+// directory's file whose first line is no access-log line is skipped with a
+// note. Afterwards total_entries holds the records loaded, possibly 0. When
+// memory for anything but the store's growth runs out, writes so and ends
+// through cleanup_and_exit.
 void load_log_file(const char* path);
 
 #endif

@@ -4,14 +4,15 @@
 //   address ident user [time] "request" status bytes "referrer" "user agent"
 //
 // Each field has its reader here; the byte-level searches, copies, number
-// readings and the month lookup they use are in field_scan.h, text_field.h,
-// packed_digits.h and month_names.h.
+// readings, the month lookup and the test of a real instant they use are in
+// field_scan.h, text_field.h, packed_digits.h, month_names.h and
+// real_instant.h. A URL path or user agent too long for its field is kept
+// whole by long_texts.h.
 #include "ingest/log_parser.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -19,9 +20,10 @@
 #include "ingest/clock.h"
 #include "ingest/field_scan.h"
 #include "ingest/load_report.h"
-#include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 #include "ingest/month_names.h"
 #include "ingest/packed_digits.h"
+#include "ingest/real_instant.h"
 #include "ingest/text_field.h"
 
 namespace {
@@ -75,42 +77,29 @@ const char* pass_if(const char* p, char expected) { return *p == expected ? p + 
     return copy_field<1, ' '>(line, entry.ip_address, skip_gap(line.begin));
 }
 
-// ---- The ident placeholder and the remote user ----
+// ---- The ident placeholder, the remote user and where the time opens ----
 
-struct remote_user {
-    const char* begin;  // where the user starts
-    const char* next;   // the next field after it, where the time should stand
-};
-
-// Past the ident placeholder and the remote user, p after the address.
-[[gnu::always_inline]] inline remote_user pass_ident_and_user(const line_span& line,
-                                                              const char* p) {
-    if (line.end - p >= 4 && std::memcmp(p, " - - ", 5) == 0) {
-        // The usual placeholder and remote user, "-" each, passed at once.
-        return {p + 3, skip_gap(p + 5)};
-    }
-    const char* user = skip_spaces(pass_token(skip_spaces(p)));
-    return {user, skip_spaces(pass_token(user))};
+// Past the ident placeholder and the remote user token by token, p after
+// the address; returns where the time should then stand.
+const char* pass_ident_and_user(const char* p) {
+    return skip_spaces(pass_token(skip_spaces(pass_token(skip_spaces(p)))));
 }
 
-// The last '[' that follows a blank between the remote user and the
-// request's opening quote; null when there is none.
-const char* last_spaced_bracket(const line_span& line, const char* user) {
-    const char* request_quote = find_stop<'"'>(line, user);
+// Where the time opens, p after the address. The remote user is written
+// unescaped and may hold blanks and brackets, but no double quote (nginx
+// writes one as \x22), so the time's '[' is the last one after a blank that
+// stands before the line's first double quote. With no such '[', or no
+// double quote at all, the time stands after the ident placeholder and the
+// remote user.
+const char* find_time(const line_span& line, const char* p) {
+    const char* first_quote = find_stop<'"'>(line, line.begin);
     const char* bracket = nullptr;
-    for (const char* p = user; p + 1 < request_quote; ++p) {
-        if (p[0] == ' ' && p[1] == '[') bracket = p + 1;
+    if (*first_quote == '"') {
+        for (const char* q = p; q + 1 < first_quote; ++q) {
+            if (q[0] == ' ' && q[1] == '[') bracket = q + 1;
+        }
     }
-    return bracket;
-}
-
-// A remote user that holds blanks pushes the time out of place. When the
-// text up to the request's quote holds a blank before a '[', the user ends at
-// the last such blank and the time starts at that bracket.
-const char* find_time_after_spaced_user(const line_span& line, const remote_user& user) {
-    if (*user.next == '[') return user.next;
-    const char* bracket = last_spaced_bracket(line, user.begin);
-    return bracket != nullptr ? bracket : user.next;
+    return bracket != nullptr ? bracket : pass_ident_and_user(p);
 }
 
 // ---- The time ----
@@ -151,43 +140,86 @@ const char* parse_nginx_time(const line_span& line, const char* p, log_entry& en
     time.hour = two_digits(p + 12);
     time.minute = two_digits(p + 15);
     time.second = two_digits(p + 18);
-    const int32_t minutes = two_digits(p + 22) * 60 + two_digits(p + 24);
+    const int32_t offset_hours = two_digits(p + 22);
+    const int32_t offset_minutes = two_digits(p + 24);
+    const int32_t minutes = offset_hours * 60 + offset_minutes;
     entry.utc_offset_minutes = sign == '-' ? -minutes : minutes;
+    if (!is_real_clock_time(time) || !is_real_utc_offset(offset_hours, offset_minutes)) {
+        entry.marks |= ENTRY_INVALID_TIME;
+    }
     return p + 27;
 }
 
+// read_number for a part of the time; notes in `missing` a part without digits.
+const char* read_time_part(const char* p, int32_t& field, bool& missing) {
+    const char* after = read_number(p, field);
+    missing = missing || after == p;
+    return after;
+}
+
 // Any other time text, field by field (p after the '['): each part is read
-// as far as it has digits, a missing one is 0.
-const char* parse_any_time(const char* p, log_time& time) {
-    p = pass_if(read_number(p, time.day), '/');
+// as far as it has digits, a missing one is 0, an unknown month 1. Returns
+// the position after the seconds; `complete` tells whether every part had
+// its digits and the month its name.
+const char* parse_any_time(const char* p, log_time& time, bool& complete) {
+    bool missing = false;
+    p = pass_if(read_time_part(p, time.day, missing), '/');
     char month_name[4] = {};
     for (std::size_t k = 0; k + 1 < sizeof month_name && *p != '/' && *p != '\0'; ++k) {
         month_name[k] = *p++;
     }
     time.month = month_name_to_number(month_name);
-    p = pass_if(read_number(pass_if(p, '/'), time.year), ':');
-    p = pass_if(read_number(p, time.hour), ':');
-    p = pass_if(read_number(p, time.minute), ':');
-    return read_number(p, time.second);
+    missing = missing || known_month(month_name) == 0;
+    p = pass_if(read_time_part(pass_if(p, '/'), time.year, missing), ':');
+    p = pass_if(read_time_part(p, time.hour, missing), ':');
+    p = pass_if(read_time_part(p, time.minute, missing), ':');
+    p = read_time_part(p, time.second, missing);
+    complete = !missing;
+    return p;
 }
 
-// "+0200" or "-0500" after the seconds, as minutes east of UTC; 0 if absent.
-int32_t read_utc_offset(const char* p) {
+// "+0200" or "-0500" after the seconds, as minutes east of UTC, into
+// `offset`, 0 if absent; returns false for an offset present that is no real
+// one.
+bool read_utc_offset(const char* p, int32_t& offset) {
+    offset = 0;
     p = skip_spaces(p);
     if ((*p != '+' && *p != '-') || !is_digit(p[1]) || !is_digit(p[2]) || !is_digit(p[3]) ||
         !is_digit(p[4])) {
-        return 0;
+        return true;
     }
-    int32_t minutes = ((p[1] - '0') * 10 + (p[2] - '0')) * 60 + (p[3] - '0') * 10 + (p[4] - '0');
-    return *p == '-' ? -minutes : minutes;
+    const int32_t hours = (p[1] - '0') * 10 + (p[2] - '0');
+    const int32_t minutes = (p[3] - '0') * 10 + (p[4] - '0');
+    offset = *p == '-' ? -(hours * 60 + minutes) : hours * 60 + minutes;
+    return is_real_utc_offset(hours, minutes);
 }
 
 // The bracketed time, cursor on the '['; returns the position after it.
 const char* parse_time(const line_span& line, const char* p, log_entry& entry) {
     if (const char* after = parse_nginx_time(line, p + 1, entry)) return after;
-    p = parse_any_time(p + 1, entry.time);
-    entry.utc_offset_minutes = read_utc_offset(p);
+    bool complete = false;
+    p = parse_any_time(p + 1, entry.time, complete);
+    const bool real_offset = read_utc_offset(p, entry.utc_offset_minutes);
+    if (!complete || !real_offset || !is_real_clock_time(entry.time)) {
+        entry.marks |= ENTRY_INVALID_TIME;
+    }
     return pass_if(find_stop<']'>(line, p), ']');
+}
+
+// ---- Texts longer than their fields ----
+
+// Keeps the whole of [begin, end) beside the store; returns its number.
+// Kept out of line: nearly every text fits its field.
+[[gnu::noinline]] uint32_t keep_whole_text(const char* begin, const char* end) {
+    return keep_long_text({begin, static_cast<std::size_t>(end - begin)});
+}
+
+// The URL path of the record that starts at `begin` and ends at `end`,
+// copied into its field already: kept whole when it did not fit.
+void keep_url_path_if_long(const char* begin, const char* end, log_entry& entry) {
+    if (static_cast<std::size_t>(end - begin) < sizeof entry.url_path) return;
+    entry.long_url_path = keep_whole_text(begin, end);
+    entry.marks |= ENTRY_LONG_URL_PATH;
 }
 
 // ---- The request: method, target and protocol ----
@@ -217,7 +249,9 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
     std::size_t length = method_length(line, p);
     if (length == 0) {
         copy_to_field(entry.method, ATYPICAL_METHOD);
-        return pass_if(copy_field<2, '"'>(line, entry.url_path, p), '"');
+        const char* end = copy_field<2, '"'>(line, entry.url_path, p);
+        keep_url_path_if_long(p, end, entry);
+        return pass_if(end, '"');
     }
     if (line.end - p >= static_cast<std::ptrdiff_t>(sizeof entry.method - 1)) {
         // The whole field in one move; what follows the method stays past its end.
@@ -226,9 +260,10 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
         for (std::size_t k = 0; k < length; ++k) entry.method[k] = p[k];
     }
     entry.method[length] = '\0';
-    p = skip_gap(p + length);
+    const char* target = skip_gap(p + length);
     // The target ends at a blank, a quote or the end; the protocol after it is dropped.
-    p = copy_field<2, ' ', '"'>(line, entry.url_path, p);
+    p = copy_field<2, ' ', '"'>(line, entry.url_path, target);
+    keep_url_path_if_long(target, p, entry);
     return pass_if(find_near_stop<1, '"'>(line, p), '"');
 }
 
@@ -274,18 +309,19 @@ const char* pass_referrer(const line_span& line, const char* p) {
 // The quoted user agent, cursor on its opening quote. An unclosed one runs to
 // the end of the line; what follows its closing quote is ignored.
 void parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
-    copy_field<2, '"'>(line, entry.user_agent, p + 1);
+    const char* end = copy_field<2, '"'>(line, entry.user_agent, p + 1);
+    if (static_cast<std::size_t>(end - (p + 1)) >= sizeof entry.user_agent) {
+        entry.long_user_agent = keep_whole_text(p + 1, end);
+        entry.marks |= ENTRY_LONG_USER_AGENT;
+    }
 }
 
 // ---- The whole line ----
 
-// The fields from the time on, cursor where the time's opening bracket
-// should stand, and what the record keeps beside the line.
-line_fault parse_from_time(const line_span& line, const char* p, const char* source_path,
-                           log_entry& entry) {
-    if (*p != '[') return line_fault::timestamp;
-    p = skip_gap(parse_time(line, p, entry));
-
+// The fields from the request on, cursor where its opening quote should
+// stand, and what the record keeps beside the line.
+line_fault parse_from_request(const line_span& line, const char* p, const char* source_path,
+                              log_entry& entry) {
     if (*p != '"') return line_fault::method;
     p = skip_gap(parse_request(line, p + 1, entry));
     p = parse_status_and_bytes(line, p, entry);
@@ -301,22 +337,25 @@ line_fault parse_from_time(const line_span& line, const char* p, const char* sou
     return line_fault::none;
 }
 
-// The whole walk; the loader's call gets a copy of its own, one call less per line.
+// The whole walk, inlined into its one caller.
 [[gnu::always_inline]] inline line_fault parse_line(const char* text, std::size_t length,
                                                     const char* source_path, log_entry& entry) {
     const line_span line{text, text + length};
-    const remote_user user = pass_ident_and_user(line, parse_address(line, entry));
-    const char* time = find_time_after_spaced_user(line, user);
-    line_fault fault = parse_from_time(line, time, source_path, entry);
-    if (fault == line_fault::none) return fault;
-    // A remote user that holds a '[' of its own is taken for the time; when
-    // that makes the line fail, the time is looked for where the user ends.
-    const char* bracket = last_spaced_bracket(line, user.begin);
-    if (bracket != nullptr && bracket != time &&
-        parse_from_time(line, bracket, source_path, entry) == line_fault::none) {
-        return line_fault::none;
+    const char* p = parse_address(line, entry);
+    entry.marks = 0;
+    // Nearly every line: the placeholder and the remote user "-" each, the
+    // time as nginx writes it and the request's quote after it. No other
+    // blank and '[' can stand before that quote, so this is the time.
+    if (line.end - p >= 5 && std::memcmp(p, " - - [", 6) == 0) {
+        if (const char* after = parse_nginx_time(line, p + 6, entry)) {
+            const char* request = skip_gap(after);
+            if (*request == '"') return parse_from_request(line, request, source_path, entry);
+            entry.marks = 0;
+        }
     }
-    return fault;
+    const char* time = find_time(line, p);
+    if (*time != '[') return line_fault::timestamp;
+    return parse_from_request(line, skip_gap(parse_time(line, time, entry)), source_path, entry);
 }
 
 }  // namespace
@@ -337,6 +376,14 @@ line_fault parse_log_line(const char* line, const char* source_path, log_entry& 
     return parse_log_line(line, std::strlen(line), source_path, entry);
 }
 
+bool is_blank_line(const char* line, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const char c = line[k];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
 const char* line_fault_message(line_fault fault) {
     switch (fault) {
         case line_fault::timestamp: return MSG_FORMAT_TIMESTAMP;
@@ -346,14 +393,4 @@ const char* line_fault_message(line_fault fault) {
         case line_fault::none: break;
     }
     return "";
-}
-
-int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
-                          const char* source_path) {
-    line_fault fault = parse_line(line, length, source_path, all_entries[index]);
-    if (fault != line_fault::none) {
-        report_load_error("%s\n", line_fault_message(fault));
-        cleanup_and_exit();
-    }
-    return 1;
 }

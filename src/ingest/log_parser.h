@@ -22,15 +22,12 @@ line_fault parse_log_line(const char* line, const char* source_path, log_entry& 
 line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,
                           log_entry& entry);
 
+// True when the `length` bytes of `line` are only blanks, tabs, carriage
+// returns and line feeds, or none: a line that holds no record.
+bool is_blank_line(const char* line, std::size_t length);
+
 // The message written for a line that lacks `fault` (not line_fault::none).
 const char* line_fault_message(line_fault fault);
-
-// Parses `line`, whose terminating zero stands at line[length], into
-// all_entries[index]. Returns 1 when the record is filled; on a line that
-// does not fit writes the fault message and ends the process through
-// cleanup_and_exit.
-int parse_simple_log_line(const char* line, std::size_t length, int32_t index,
-                          const char* source_path);
 
 // 1 for a blank or a tab, else 0.
 int is_space(char c);

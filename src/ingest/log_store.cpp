@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "ingest/load_report.h"
+#include "ingest/long_texts.h"
 
 log_entry* all_entries = nullptr;
 int32_t max_entries = 0;
@@ -91,6 +92,7 @@ void mem_expand_dynamically() {
 
 void discard_entries() {
     total_entries = 0;
+    release_long_texts();
 }
 
 void cleanup_memory() {
@@ -99,6 +101,7 @@ void cleanup_memory() {
         std::free(all_entries);
         all_entries = nullptr;
     }
+    release_long_texts();
     max_entries = 0;
     total_entries = 0;
 }

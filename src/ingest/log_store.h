@@ -25,12 +25,12 @@ void allocate_initial_memory(int32_t capacity = INITIAL_CAPACITY);
 // GROWTH_FACTOR with its messages. On failure ends through cleanup_and_exit.
 void mem_expand_dynamically();
 
-// Forgets every record but keeps the block, so that it is filled again from
-// index 0.
+// Forgets every record and the long texts kept beside them, but keeps the
+// block, so that it is filled again from index 0.
 void discard_entries();
 
-// Releases the store (with its message when a block is held) and zeroes
-// both counts. Safe to call more than once.
+// Releases the store (with its message when a block is held) and the long
+// texts kept beside it, and zeroes both counts. Safe to call more than once.
 void cleanup_memory();
 
 // Writes the end line, releases the store and ends the process with status 1.

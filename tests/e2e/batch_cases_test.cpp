@@ -98,6 +98,12 @@ const std::string EMPTY_TABLE = TABLE_HEAD +
                                 "\nInsgesamt 0 Einträge gefunden.\n"
                                 "Keine Einträge gefunden, die dem Filter entsprechen.\n";
 
+// The first line of an nginx error log, which a directory holds beside its
+// access logs.
+constexpr char ERROR_LOG[] =
+    "2024/03/01 10:00:00 [error] 1234#1234: *1 open() \"/srv/www/favicon.ico\" failed (2: No "
+    "such file or directory), client: 192.0.2.7, server: example.com\n";
+
 const std::string MARCH = "2024-03-01T10:00:00";
 const std::string MID_MARCH = "2024-03-15T12:00:00";
 
@@ -316,7 +322,10 @@ const batch_case CASES[] = {
      count_of(1),
      "",
      THREE_LOG},
-    {"directory", "a directory loads its log files", {"--count", "logs"}, 0, count_of(3), ""},
+    {"directory", "a directory loads its access logs and skips its error log in silence",
+     {"--count", "logs"}, 0, count_of(3), ""},
+    {"blank_lines", "blank lines are no records and no fault", {"--count", "blank.log"}, 0,
+     count_of(3), ""},
     {"empty_file",
      "an empty file is read: a count of 0, status 0",
      {"--count", "empty.log"},
@@ -489,6 +498,12 @@ const batch_case CASES[] = {
      1,
      "",
      "ERROR: Aus 'nologs' konnte keine Log-Datei gelesen werden.\n"},
+    {"bad_line", "a line that does not fit ends the load: its message and where it stands",
+     {"--count", "--export", "scan.csv", "bad.log"}, 1, "",
+     "ERROR: Unerwartetes Log-Format. Lediglich mit standard-nginx-accesslog kompatibel.\n"
+     "Der Fehler ist beim Prüfen des Timestamps aufgetreten, dieser sollte folgendes Format "
+     "haben:\n[DD/MMM/YYYY:HH:MM:SS +0000]\n\n"
+     "Fundstelle: bad.log, Zeile 4\n"},
     {"gz_refused",
      "a compressed file is refused with its hint",
      {"--count", "old.log.gz"},
@@ -520,6 +535,9 @@ TEST_P(batch_cases, run) {
     write_file(scratch.work() / "empty.log", "");
     fs::create_directory(scratch.work() / "logs");
     write_file(scratch.work() / "logs" / "access.log", THREE_LOG);
+    write_file(scratch.work() / "logs" / "error.log", ERROR_LOG);
+    write_file(scratch.work() / "blank.log", std::string("\n") + THREE_LOG + " \t\r\n");
+    write_file(scratch.work() / "bad.log", std::string(THREE_LOG) + "garbage\n");
     fs::create_directory(scratch.work() / "nologs");
 
     child_request run = program_request(scratch, c.args);

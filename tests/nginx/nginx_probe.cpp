@@ -5,8 +5,9 @@
 //       sends the raw-byte requests to 127.0.0.1:PORT, one connection each,
 //       and appends one manifest line per request;
 //   nginx_probe check MANIFEST CSV SOURCE START END
-//       reads the export of the log nginx wrote for the manifest's requests
-//       and checks every row against what veldrask must have stored.
+//       reads the export of the log SOURCE that nginx wrote for the
+//       manifest's requests and checks every row against what veldrask must
+//       have stored, its time against the time nginx wrote in that line.
 //
 // A manifest line: name, request line as sent (hex), user agent as sent
 // (hex, or "none"), status and body bytes as the client saw them; tabs
@@ -345,6 +346,37 @@ long long utc_seconds(const std::string& text) {
     return static_cast<long long>(timegm(&parts));
 }
 
+// Seconds since the epoch of the time nginx wrote in a log line, or -1. The
+// time stands right before the request, whose opening quote is the line's
+// first (nginx writes a quote inside a field as \x22): "[dd/Mon/yyyy:HH:MM:SS
+// +hhmm] " and the quote. Whatever a remote user put before it is not read.
+long long logged_utc_seconds(const std::string& line) {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    constexpr std::size_t TIME_WIDTH = 29;  // "[dd/Mon/yyyy:HH:MM:SS +hhmm] "
+    const std::size_t quote = line.find('"');
+    if (quote == std::string::npos || quote < TIME_WIDTH) return -1;
+    const std::string time = line.substr(quote - TIME_WIDTH, TIME_WIDTH);
+    std::tm parts{};
+    char month[4] = "";
+    char sign = 0;
+    int offset_hours = 0, offset_minutes = 0;
+    if (std::sscanf(time.c_str(), "[%2d/%3s/%4d:%2d:%2d:%2d %c%2d%2d] ", &parts.tm_mday, month,
+                    &parts.tm_year, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &sign,
+                    &offset_hours, &offset_minutes) != 9 ||
+        (sign != '+' && sign != '-')) {
+        return -1;
+    }
+    parts.tm_mon = -1;
+    for (int k = 0; k < 12; ++k) {
+        if (std::strcmp(month, months[k]) == 0) parts.tm_mon = k;
+    }
+    if (parts.tm_mon < 0) return -1;
+    parts.tm_year -= 1900;
+    const long long offset = (sign == '-' ? -1 : 1) * (offset_hours * 3600LL + offset_minutes * 60LL);
+    return static_cast<long long>(timegm(&parts)) - offset;
+}
+
 bool is_parsing_timestamp(const std::string& text) {
     if (text.size() != 19) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -374,7 +406,8 @@ constexpr char HEADER[] =
     "source_file,parsing_timestamp,message";
 
 void check_row(const expected_row& want, const std::vector<std::string>& row,
-               const std::string& source, long long start, long long end) {
+               const std::string& source, const std::string& log_line, long long start,
+               long long end) {
     const std::string& n = want.name;
     if (row.size() != 11) {
         expect(false, n, "field count", std::to_string(row.size()), "11");
@@ -383,6 +416,9 @@ void check_row(const expected_row& want, const std::vector<std::string>& row,
     long long when = utc_seconds(row[0]);
     expect(when >= start - 1 && when <= end + 1, n, "datetime within the run (UTC)", row[0],
            std::to_string(start) + ".." + std::to_string(end));
+    const long long logged = logged_utc_seconds(log_line);
+    expect(when == logged, n, "datetime is the time nginx wrote (UTC)", row[0],
+           std::to_string(logged) + " from " + log_line);
     expect_equal(n, "timestamp_desc", row[1], "HTTP Access Log");
     expect_equal(n, "ip_address", row[2], "127.0.0.1");
     expect_equal(n, "method", row[3], want.method);
@@ -405,6 +441,13 @@ int check_export(const char* manifest_path, const char* csv_path, const std::str
         std::cerr << "cannot read " << csv_path << "\n";
         return 1;
     }
+    std::vector<std::string> log_lines;
+    {
+        std::ifstream log(source, std::ios::binary);
+        for (std::string line; std::getline(log, line);) log_lines.push_back(line);
+    }
+    expect(log_lines.size() == expected.size(), "log", "one log line per request",
+           std::to_string(log_lines.size()), std::to_string(expected.size()));
     std::vector<std::vector<std::string>> rows;
     if (!read_csv(text, rows)) {
         std::cerr << "FAIL: " << csv_path << " is not strict RFC 4180 CSV\n";
@@ -417,8 +460,9 @@ int check_export(const char* manifest_path, const char* csv_path, const std::str
     expect_equal("header", "header", header, HEADER);
     expect(rows.size() == expected.size() + 1, "rows", "one row per request",
            std::to_string(rows.size() - 1), std::to_string(expected.size()));
-    for (std::size_t i = 0; i < expected.size() && i + 1 < rows.size(); ++i) {
-        check_row(expected[i], rows[i + 1], source, start, end);
+    for (std::size_t i = 0; i < expected.size() && i + 1 < rows.size() && i < log_lines.size();
+         ++i) {
+        check_row(expected[i], rows[i + 1], source, log_lines[i], start, end);
     }
     std::printf("%zu requests checked, %d mismatches\n", expected.size(), failures);
     return failures == 0 ? 0 : 1;

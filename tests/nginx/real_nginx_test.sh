@@ -2,7 +2,8 @@
 # End to end with a real nginx: start it on 127.0.0.1 with its own prefix,
 # send it ordinary and hostile requests with curl and as raw bytes, stop it,
 # load the access log it wrote with veldrask, export it, and check every
-# exported row against what was sent.
+# exported row against what was sent and its time against the time nginx
+# wrote, also for remote users that forge a time of their own.
 #
 # usage: real_nginx_test.sh VELDRASK NGINX_PROBE
 # Exits 77 (skipped) when no nginx binary can be found.
@@ -135,6 +136,13 @@ send utf8_user_agent GET /index.html 'Ünïcödé-Agent/1.0 ✓'
 send spaced_remote_user GET /index.html curl-auth -H "Authorization: Basic $spaced_user"
 send spaced_remote_user_on_error GET /limited curl-auth -H "Authorization: Basic $spaced_user"
 send bracketed_remote_user GET /index.html curl-auth -H "Authorization: Basic $bracketed_user"
+# Any client sets the remote user, no authentication needed, and nginx
+# writes it unescaped in front of the time (up to the first colon).
+send forged_time_user GET /shell.php curl-forged -u 'x [01/Jan/1999:pw'
+send user_with_blanks_and_brackets GET /index.html curl-user -u 'a b [c]:pw'
+send user_in_brackets GET /index.html curl-user -u '[x]:pw'
+send user_with_open_bracket GET /index.html curl-user -u 'x [y:pw'
+send user_with_nginx_time GET /index.html curl-user -u 'x [01/Jan/1999:00:00:00 +0000]'
 "$probe" raw "$port" "$manifest"
 
 kill -QUIT "$nginx_pid"

@@ -9,6 +9,7 @@
 #include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 
 log_entry blank_entry() {
     log_entry entry;
@@ -20,6 +21,7 @@ log_entry blank_entry() {
 }
 
 static void release_store_silently() {
+    release_long_texts();
     std::free(all_entries);
     all_entries = nullptr;
     max_entries = 0;

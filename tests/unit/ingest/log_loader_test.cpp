@@ -1,6 +1,19 @@
 #include "ingest/log_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ingest/log_store.h"
+#include "ingest/long_texts.h"
+#include "test_support.h"
+
+namespace {
 
 TEST(is_log_file, name_rule) {
     struct name_case {
@@ -12,6 +25,9 @@ TEST(is_log_file, name_rule) {
         {"backup.gz.log", 1},  {"access.log.", 0},    {"access.log.1a", 0},   {"error.log.old", 0},
         {"a.log.old.log", 0},  {"x.logs", 0},         {"notes.txt", 0},       {"access.log.2.gz", 0},
         {"error.log.gz", 0},   {"dump.gzip", 0},      {"", 0},
+        {"access.log-20250118", 1},    {"access.log-2025011", 0},  {"access.log-202501180", 0},
+        {"access.log-20250118.gz", 0}, {"access.log-", 0},         {"access.log-2025011a", 0},
+        {"access.log-20250118.1", 0},  {"a.log-x.log-20250118", 0},
     };
     for (const name_case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -24,3 +40,90 @@ TEST(is_directory, follows_paths) {
     EXPECT_EQ(is_directory("/dev/null"), 0);
     EXPECT_EQ(is_directory("/no/such/path"), 0);
 }
+
+// A fresh directory under the system's temporary one, removed with its files.
+class loader_files : public veldrask_test {
+protected:
+    void SetUp() override {
+        veldrask_test::SetUp();
+        char pattern[] = "/tmp/veldrask_loader_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        // Room for ten records, which grows to eleven.
+        install_entries(std::vector<log_entry>(10, blank_entry()));
+        total_entries = 0;
+    }
+    void TearDown() override {
+        ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+        veldrask_test::TearDown();
+    }
+    // Writes `content` to `name` under the directory, making the directories on its way.
+    std::string write_file(const std::string& name, const std::string& content) {
+        const std::string path = root_ + "/" + name;
+        for (std::size_t slash = root_.size() + 1; (slash = path.find('/', slash)) != std::string::npos; ++slash) {
+            mkdir(path.substr(0, slash).c_str(), 0700);
+        }
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        EXPECT_NE(file, nullptr);
+        std::fwrite(content.data(), 1, content.size(), file);
+        std::fclose(file);
+        return path;
+    }
+    std::string root_;
+};
+
+const std::string LINE =
+    "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 1 \"-\" \"a\"\n";
+
+TEST_F(loader_files, a_long_source_path_keeps_its_end) {
+    const std::string component(100, 'd');
+    struct source_case {
+        const char* why;
+        std::string name;
+    };
+    const std::string short_name = "x.log";
+    const source_case cases[] = {
+        {"a short path stays whole", short_name},
+        {"a path of 255 bytes stays whole", std::string(255 - root_.size() - 1, 'f')},
+        {"a path of 256 bytes keeps its last 252 after ...", std::string(256 - root_.size() - 1, 'g')},
+        {"a path of over 400 bytes", component + "/" + component + "/" + component + "/" + "y.log"},
+    };
+    for (const source_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        const std::string path = write_file(row.name, LINE);
+        total_entries = 0;
+        capture_stdout([&] { load_regular_file(path.c_str()); });
+        ASSERT_EQ(total_entries, 1);
+        const std::string expected = path.size() <= 255 ? path : "..." + path.substr(path.size() - 252);
+        EXPECT_EQ(all_entries[0].source_file, expected);
+    }
+}
+
+TEST_F(loader_files, blank_lines_hold_no_record_and_take_no_room) {
+    std::string content = "\n";
+    for (int k = 0; k < 10; ++k) content += LINE + (k % 3 == 0 ? " \t\r\n\r\n" : "");
+    const std::string path = write_file("b.log", content + "\n");
+    const std::string out = capture_stdout([&] { load_regular_file(path.c_str()); });
+    EXPECT_EQ(total_entries, 10);
+    EXPECT_EQ(out.find("Dynamische"), std::string::npos) << "ten records fill the store exactly";
+    EXPECT_NE(out.find("  -> 10 Einträge aus dieser Datei geladen.\n  -> 10 leere Zeilen übersprungen.\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(loader_files, long_texts_are_kept_whole_while_loading) {
+    const std::string url = "/" + std::string(3999, 'u');
+    const std::string agent(600, 'a');
+    const std::string path = write_file(
+        "long.log", "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET " + url + " HTTP/1.1\" 414 1 \"-\" \"" +
+                        agent + "\"\n" + LINE);
+    capture_stdout([&] { load_regular_file(path.c_str()); });
+    ASSERT_EQ(total_entries, 2);
+    EXPECT_EQ(full_url_path(all_entries[0]), url);
+    EXPECT_EQ(full_user_agent(all_entries[0]), agent);
+    EXPECT_EQ(full_url_path(all_entries[1]), "/a");
+    capture_stdout(cleanup_memory);
+    EXPECT_EQ(long_text_bytes(), 0u);
+}
+
+}  // namespace

@@ -110,14 +110,6 @@ TEST(parse_log_line, accepted_lines) {
         {"a carriage return and further fields are ignored",
          "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\" \"x\"\r\n",
          {"h", "GET", "/a", 200, 5, OCT10, 120, "ua"}},
-        {"a remote user with blanks and brackets",
-         "127.0.0.1 - a b [c] [22/Dec/2026:02:00:48 +0000] \"GET /index.html HTTP/1.1\" 200 3 \"-\" "
-         "\"curl/7.88.1\"\n",
-         {"127.0.0.1", "GET", "/index.html", 200, 3, {22, 12, 2026, 2, 0, 48}, 0, "curl/7.88.1"}},
-        {"a remote user that starts with a bracket, which would otherwise end the program",
-         "127.0.0.1 - a [bcd] e [22/Dec/2026:02:00:48 +0000] \"GET /index.html HTTP/1.1\" 200 3 "
-         "\"-\" \"curl/7.88.1\"\n",
-         {"127.0.0.1", "GET", "/index.html", 200, 3, {22, 12, 2026, 2, 0, 48}, 0, "curl/7.88.1"}},
         {"a line without its final line end",
          "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"",
          {"h", "GET", "/a", 200, 5, OCT10, 120, "ua"}},
@@ -149,6 +141,66 @@ TEST(parse_log_line, accepted_lines) {
         ASSERT_EQ(parse_log_line(row.line.c_str(), row.line.size(), "/var/log/x.log", with_length),
                   line_fault::none);
         expect_fields(with_length, row.expected);
+    }
+}
+
+TEST(parse_log_line, the_time_is_the_last_blank_and_bracket_before_the_first_quote) {
+    struct user_case {
+        const char* why;
+        std::string before_time;  // from the address to the time's '['
+    };
+    const user_case cases[] = {
+        {"the usual placeholders", "127.0.0.1 - - "},
+        {"a named user", "127.0.0.1 - alice "},
+        {"a time forged by the user, as curl -u sends it", "127.0.0.1 - x [01/Jan/1999:pw "},
+        {"a forged time in nginx's own shape", "127.0.0.1 - x [01/Jan/1999:00:00:00 +0000] "},
+        {"a forged time right after the placeholder",
+         "127.0.0.1 - - [01/Jan/1999:00:00:00 +0000] "},
+        {"a user with blanks and brackets", "127.0.0.1 - a b [c] "},
+        {"a user in brackets", "127.0.0.1 - [x] "},
+        {"a user with an unclosed bracket", "127.0.0.1 - x [y "},
+        {"a user that starts with a bracket", "127.0.0.1 - a [bcd] e "},
+        {"a quote after the bracket's blank does not count", "127.0.0.1 - a\"b "},
+        {"several blanks before the time", "127.0.0.1 -  x  "},
+    };
+    for (const user_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        const std::string line =
+            row.before_time + "[22/Dec/2026:08:50:08 +0000] \"GET /shell.php HTTP/1.1\" 404 153 \"-\" "
+            "\"curl/7.88.1\"\n";
+        log_entry entry = blank_entry();
+        ASSERT_EQ(parse_log_line(line.c_str(), "f", entry), line_fault::none);
+        expect_fields(entry, {"127.0.0.1", "GET", "/shell.php", 404, 153, {22, 12, 2026, 8, 50, 8},
+                              0, "curl/7.88.1"});
+        EXPECT_FALSE(has_invalid_time(entry));
+    }
+}
+
+TEST(parse_log_line, without_a_blank_and_bracket_the_time_is_the_fourth_field) {
+    struct fault_case {
+        const char* why;
+        const char* line;
+        line_fault expected;
+    };
+    const fault_case cases[] = {
+        {"a blank and a tab before the bracket, the time in its place",
+         "h - - \t[10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
+         line_fault::none},
+        {"the bracket glued to the user", "h - x[10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\"\n",
+         line_fault::timestamp},
+        {"the only blank and bracket after the first quote",
+         "h - a\"b [10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
+         line_fault::none},
+        {"a quote in the address hides the bracket after it",
+         "h\"x - y z [10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
+         line_fault::timestamp},
+        {"no quote at all: the fourth field is the time, not the last bracket",
+         "h 06:25:14 [notice] 811#811: signal process started\n", line_fault::timestamp},
+    };
+    for (const fault_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        log_entry entry = blank_entry();
+        EXPECT_EQ(parse_log_line(row.line, "f", entry), row.expected);
     }
 }
 
@@ -264,6 +316,57 @@ TEST(parse_log_line, missing_landmarks) {
         SCOPED_TRACE(row.why);
         log_entry entry = blank_entry();
         EXPECT_EQ(parse_log_line(row.line, "f", entry), row.expected);
+    }
+}
+
+TEST(parse_log_line, times_that_name_no_real_instant_are_marked) {
+    struct time_case {
+        const char* why;
+        const char* time;  // the text between the brackets
+        bool invalid;
+    };
+    const time_case cases[] = {
+        {"an ordinary time", "10/Oct/2023:13:55:36 +0200", false},
+        {"an ordinary time read field by field", "10/Oct/2023:13:55:36\t+0200", false},
+        {"no offset at all", "10/Oct/2023:13:55:36", false},
+        {"an offset that is not sign and four digits counts as none", "10/Oct/2023:13:55:36 +02", false},
+        {"the last day of a month", "31/Dec/2023:23:59:59 +0000", false},
+        {"29 February of a leap year", "29/Feb/2024:00:00:00 +0000", false},
+        {"29 February of a year divisible by 400", "29/Feb/2000:00:00:00 +0000", false},
+        {"the first and the last year", "01/Jan/0001:00:00:00 +0000", false},
+        {"the last year", "31/Dec/9999:23:59:59 +0000", false},
+        {"the widest offsets", "10/Oct/2023:13:55:36 -1400", false},
+        {"the widest offset east", "10/Oct/2023:13:55:36 +1400", false},
+        {"an unknown month name", "10/Okt/2023:13:55:36 +0200", true},
+        {"a lower-case month name", "10/oct/2023:13:55:36 +0200", true},
+        {"a short month name", "10/Oc/2023:13:55:36 +0200", true},
+        {"29 February of a common year", "29/Feb/2023:13:55:36 +0200", true},
+        {"29 February of a century year", "29/Feb/1900:13:55:36 +0200", true},
+        {"31 April", "31/Apr/2023:13:55:36 +0200", true},
+        {"day 0", "00/Oct/2023:13:55:36 +0200", true},
+        {"day 32", "32/Jan/2023:13:55:36 +0200", true},
+        {"hour 24", "10/Oct/2023:24:00:00 +0200", true},
+        {"minute 60", "10/Oct/2023:13:60:36 +0200", true},
+        {"second 60", "10/Oct/2023:13:55:60 +0200", true},
+        {"year 0", "10/Oct/0000:13:55:36 +0200", true},
+        {"year 10000", "10/Oct/10000:13:55:36 +0200", true},
+        {"an offset beyond 14 hours", "10/Oct/2023:13:55:36 +1401", true},
+        {"an offset beyond 14 hours west", "10/Oct/2023:13:55:36 -1500", true},
+        {"an offset with 60 minutes", "10/Oct/2023:13:55:36 +0160", true},
+        {"no day", "/Oct/2023:13:55:36 +0200", true},
+        {"no year", "10/Oct/:13:55:36 +0200", true},
+        {"no hour, minute and second", "10/Oct/2023", true},
+        {"no minute", "10/Oct/2023:13::36 +0200", true},
+        {"no second", "10/Oct/2023:13:55: +0200", true},
+        {"marks without any digit", "//:::", true},
+    };
+    for (const time_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        const std::string line = std::string("h - - [") + row.time + "] \"GET /a HTTP/1.1\"" + TAIL;
+        log_entry entry;
+        std::memset(&entry, 0xFF, sizeof entry);  // no mark may come from what stood there
+        ASSERT_EQ(parse_log_line(line.c_str(), "f", entry), line_fault::none);
+        EXPECT_EQ(has_invalid_time(entry), row.invalid);
     }
 }
 
