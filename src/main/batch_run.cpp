@@ -99,7 +99,7 @@ bool copy_to_stdout(std::FILE* spool) {
 // turn comes, so the reports keep their order in bounded memory.
 class table_report : public batch_report {
    public:
-    explicit table_report(std::FILE* spool) : spool_(spool) { print_table_head(out()); }
+    explicit table_report(std::FILE* spool) : spool_(spool) {}
     ~table_report() override {
         if (spool_ != nullptr) std::fclose(spool_);
     }
@@ -107,6 +107,10 @@ class table_report : public batch_report {
     table_report& operator=(const table_report&) = delete;
 
     void take_window() override {
+        // The head waits for the first records, so that a run that reads
+        // nothing writes nothing.
+        if (!head_written_) print_table_head(out());
+        head_written_ = true;
         for_each_passing_entry(
             0, [](const log_entry&) {},
             [this](const log_entry& entry) {
@@ -128,6 +132,7 @@ class table_report : public batch_report {
     std::FILE* out() const { return spool_ != nullptr ? spool_ : stdout; }
 
     std::FILE* spool_;  // null: straight to standard output
+    bool head_written_ = false;
     int32_t rows_ = 0;
 };
 
@@ -250,13 +255,13 @@ int run_batch(const batch_request& request) {
         streamed_load streamed(pass);
         allocate_initial_memory(WINDOW_RECORDS);
         load_log_file(request.input);
-        pass.take_window();
         // Nothing read is a failure; an input that was read but empty is not.
         if (files_read_whole() == 0) {
             std::fprintf(stderr, MSG_NOTHING_READ, request.input);
             cleanup_memory();
             return 1;
         }
+        pass.take_window();
         cleanup_memory();
     }
     return finish_reports(reports, pass.records()) ? 0 : 1;

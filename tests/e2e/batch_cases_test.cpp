@@ -486,8 +486,8 @@ const batch_case CASES[] = {
 
     // Failures at run time: status 1, the loader's errors on standard error.
     {"missing_file",
-     "a file that cannot be opened",
-     {"--count", "missing.log"},
+     "a file that cannot be opened: no report, not even a table's head",
+     {"--table", "--count", "missing.log"},
      1,
      "",
      "ERROR: Kann Datei 'missing.log' nicht öffnen!\n"
