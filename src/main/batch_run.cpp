@@ -11,6 +11,7 @@
 
 #include "filter/filter_eval.h"
 #include "filter/passing_entries.h"
+#include "ingest/load_progress.h"
 #include "ingest/load_report.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
@@ -111,6 +112,8 @@ class table_report : public batch_report {
         // nothing writes nothing.
         if (!head_written_) print_table_head(out());
         head_written_ = true;
+        // Rows on the terminal first erase a progress line standing there.
+        if (spool_ == nullptr) clear_progress_line();
         for_each_passing_entry(
             0, [](const log_entry&) {},
             [this](const log_entry& entry) {
