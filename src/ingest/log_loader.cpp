@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/terminal_text.h"
@@ -57,8 +59,9 @@ constexpr char CUT_MARK[] = "...";
 constexpr std::size_t DATE_DIGITS = 8;
 constexpr char STANDARD_INPUT_PATH[] = "-";
 
-// What a file read by the directory branch does when its first line is no
-// access-log line.
+// What becomes of a file whose first line that is not blank does not fit the
+// format: a file named by its path ends the program, one of a directory is
+// skipped.
 enum class foreign_file { ends_program, is_skipped };
 
 streaming_load streaming;
@@ -83,6 +86,14 @@ bool reads_standard_input(const char* path) {
 void make_room_for_record() {
     if (total_entries == max_entries && streaming.on_full_store) streaming.on_full_store();
     mem_expand_dynamically();
+}
+
+// The number of the line that follows `records` record lines and
+// `blank_lines` blank ones, held at the largest 32-bit value: every line
+// before a faulty one was one or the other.
+int32_t line_after(int32_t records, int32_t blank_lines) {
+    const int64_t line = int64_t{records} + blank_lines + 1;
+    return static_cast<int32_t>(std::min<int64_t>(line, std::numeric_limits<int32_t>::max()));
 }
 
 bool contains_gz(const char* text) { return std::strstr(text, ".gz") != nullptr; }
@@ -152,11 +163,9 @@ void read_file(const char* path, foreign_file foreign) {
     const std::string source = source_text(path);
     int32_t records = 0;
     int32_t blank_lines = 0;
-    int32_t line_number = 0;
     line_reader reader(file);
     load_progress progress(file);
     while (const char* line = reader.next_line()) {
-        line_number = counted_up(line_number);
         if (is_blank_line(line, reader.line_length())) {
             blank_lines = counted_up(blank_lines);
             continue;
@@ -170,7 +179,7 @@ void read_file(const char* path, foreign_file foreign) {
                 report_load_info(MSG_NOT_ACCESS_LOG, shown(path).c_str());
                 return;
             }
-            end_at_fault(fault, path, line_number);
+            end_at_fault(fault, path, line_after(records, blank_lines));
         }
         ++total_entries;
         records = counted_up(records);

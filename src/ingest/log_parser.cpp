@@ -112,7 +112,8 @@ int32_t two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 // text is shaped otherwise. The shape is tested on two blocks, bytes 0 to 15
 // and 11 to 26, which lie within the line when `line.end` is at least 26
 // bytes on.
-const char* parse_nginx_time(const line_span& line, const char* p, log_entry& entry) {
+[[gnu::always_inline]] inline const char* parse_nginx_time(const line_span& line, const char* p,
+                                                           log_entry& entry) {
     if (line.end - p < 26) return nullptr;
     // Bytes 0 to 15: "DD/Mon/YYYY:HH:M"; bytes 11 to 26: ":HH:MM:SS +hhmm]". A
     // byte XORed with its pattern byte is at most 9 for a digit ('0' in the
@@ -144,7 +145,14 @@ const char* parse_nginx_time(const line_span& line, const char* p, log_entry& en
     const int32_t offset_minutes = two_digits(p + 24);
     const int32_t minutes = offset_hours * 60 + offset_minutes;
     entry.utc_offset_minutes = sign == '-' ? -minutes : minutes;
-    if (!is_real_clock_time(time) || !is_real_utc_offset(offset_hours, offset_minutes)) {
+    // Surely a real instant, as nearly every time is: a day of 1 to 28, an
+    // hour, minute and second of a day, a year from 1 on (four digits end at
+    // 9999) and an offset below 14 hours. Any other time is looked at in full.
+    const bool surely_real = (static_cast<uint32_t>(time.day - 1) < 28u) & (time.hour <= 23) &
+                             (time.minute <= 59) & (time.second <= 59) & (time.year >= 1) &
+                             (offset_minutes <= 59) & (offset_hours <= 13);
+    if (!surely_real &&
+        !(is_real_clock_time(time) && is_real_utc_offset(offset_hours, offset_minutes))) {
         entry.marks |= ENTRY_INVALID_TIME;
     }
     return p + 27;
@@ -374,14 +382,6 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
 
 line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry) {
     return parse_log_line(line, std::strlen(line), source_path, entry);
-}
-
-bool is_blank_line(const char* line, std::size_t length) {
-    for (std::size_t k = 0; k < length; ++k) {
-        const char c = line[k];
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-    }
-    return true;
 }
 
 const char* line_fault_message(line_fault fault) {

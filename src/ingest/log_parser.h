@@ -1,6 +1,8 @@
 #ifndef VELDRASK_INGEST_LOG_PARSER_H
 #define VELDRASK_INGEST_LOG_PARSER_H
 
+// The parser of one line of an nginx access log in the combined format, and
+// the test for a line that holds no record.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,10 +12,13 @@
 // combined access-log format.
 enum class line_fault { none, timestamp, method, referrer, user_agent };
 
-// Fills `entry` from one zero-terminated line (its line end may be included)
-// read from `source_path`. Never prints and never ends the process; returns
-// line_fault::none when the line fits, else the first landmark it lacks (the
-// entry is then partly written).
+// Fills `entry` from one zero-terminated line (its line end may be included);
+// `source_path` is the text the record keeps as its source, cut to the
+// field. A URL path or user agent longer than its field is kept whole beside
+// the store, and a time that names no real instant is marked. Never prints
+// and never ends the process; throws std::bad_alloc when no memory is left
+// for a long text. Returns line_fault::none when the line fits, else the
+// first landmark it lacks (the entry is then partly written).
 line_fault parse_log_line(const char* line, const char* source_path, log_entry& entry);
 
 // The same for a line whose terminating zero stands at line[length], as a
@@ -23,8 +28,16 @@ line_fault parse_log_line(const char* line, std::size_t length, const char* sour
                           log_entry& entry);
 
 // True when the `length` bytes of `line` are only blanks, tabs, carriage
-// returns and line feeds, or none: a line that holds no record.
-bool is_blank_line(const char* line, std::size_t length);
+// returns and line feeds, or none: a line that holds no record. Inline, as
+// the loader asks it of every line and nearly every one fails at its first
+// byte.
+inline bool is_blank_line(const char* line, std::size_t length) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const char c = line[k];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
 
 // The message written for a line that lacks `fault` (not line_fault::none).
 const char* line_fault_message(line_fault fault);

@@ -21,7 +21,6 @@ log_entry blank_entry() {
 }
 
 static void release_store_silently() {
-    release_long_texts();
     std::free(all_entries);
     all_entries = nullptr;
     max_entries = 0;
@@ -81,10 +80,12 @@ void with_console_input(const std::string& input, const std::function<void()>& a
 
 void veldrask_test::SetUp() {
     release_store_silently();
+    release_long_texts();
     reset_filters();
 }
 
 void veldrask_test::TearDown() {
     release_store_silently();
+    release_long_texts();
     reset_filters();
 }

@@ -14,7 +14,7 @@
 log_entry blank_entry();
 
 // Replaces the record store with a copy of `entries` (capacity = size, at
-// least 1) without any console output.
+// least 1) without any console output; the long texts kept for them stay.
 void install_entries(const std::vector<log_entry>& entries);
 
 // Everything `action` writes to standard output.
@@ -24,8 +24,8 @@ std::string capture_stdout(const std::function<void()>& action);
 // an end_of_input thrown by `action` passes through.
 void with_console_input(const std::string& input, const std::function<void()>& action);
 
-// Resets the four globals (empty store, empty filter set in AND mode) before
-// and after every test.
+// Resets the four globals (empty store, empty filter set in AND mode) and
+// releases the long texts before and after every test.
 class veldrask_test : public ::testing::Test {
 protected:
     void SetUp() override;
