@@ -35,59 +35,62 @@ inline int compare(const log_time& a, const log_time& b) {
     return 0;
 }
 
-// No exclusion matches, and the inclusions match as the mode asks.
+// What the filters of one category find in a record: whether an exclusion
+// matches, how many inclusions it holds and how many of them match.
+struct judgement {
+    bool excluded = false;
+    int32_t inclusions = 0;
+    int32_t hits = 0;
+};
+
 template <class Filter, class Matches>
-bool category(const Filter* list, int32_t count, Matches matches) {
-    if (count == 0) return true;
+judgement judge(const Filter* list, int32_t count, Matches matches) {
+    judgement j;
     for (int32_t k = 0; k < count; ++k) {
-        if (list[k].is_exclude == 1 && matches(list[k])) return false;
-    }
-    int32_t inclusions = 0, hits = 0;
-    for (int32_t k = 0; k < count; ++k) {
-        if (list[k].is_exclude != 0) continue;
-        ++inclusions;
-        if (matches(list[k])) {
-            ++hits;
-            if (filters.mode == FILTER_MODE_OR) return true;
+        if (list[k].is_exclude == 1) {
+            j.excluded = j.excluded || matches(list[k]);
+        } else if (list[k].is_exclude == 0) {
+            ++j.inclusions;
+            if (matches(list[k])) ++j.hits;
         }
     }
-    if (inclusions == 0) return true;
-    return filters.mode == FILTER_MODE_AND && hits == inclusions;
+    return j;
 }
 
+// AND mode: in every category no exclusion matches and every inclusion
+// does. OR mode: no exclusion of any category matches, and when any
+// category holds inclusions, one of them matches.
 inline bool passes(const log_entry& e) {
     const filter_set& f = filters;
-    const bool results[] = {
-        category(f.status_filters, f.status_count,
-                 [&](const status_filter& s) { return s.code == e.status_code; }),
-        category(f.method_filters, f.method_count,
-                 [&](const method_filter& m) { return found(e.method, m.pattern); }),
-        category(f.ip_filters, f.ip_count,
-                 [&](const ip_filter& i) { return std::string(e.ip_address) == i.ip_address; }),
-        category(f.time_filters, f.time_count,
-                 [&](const time_filter& t) {
-                     return compare(t.start, e.time) <= 0 && compare(e.time, t.end) <= 0;
-                 }),
-        category(f.user_agent_filters, f.user_agent_count,
-                 [&](const user_agent_filter& u) { return found(e.user_agent, u.pattern); }),
-        category(f.url_filters, f.url_count,
-                 [&](const url_filter& u) { return found(e.url_path, u.pattern); }),
+    const judgement judged[] = {
+        judge(f.status_filters, f.status_count,
+              [&](const status_filter& s) { return s.code == e.status_code; }),
+        judge(f.method_filters, f.method_count,
+              [&](const method_filter& m) { return found(e.method, m.pattern); }),
+        judge(f.ip_filters, f.ip_count,
+              [&](const ip_filter& i) { return std::string(e.ip_address) == i.ip_address; }),
+        judge(f.time_filters, f.time_count,
+              [&](const time_filter& t) {
+                  return compare(t.start, e.time) <= 0 && compare(e.time, t.end) <= 0;
+              }),
+        judge(f.user_agent_filters, f.user_agent_count,
+              [&](const user_agent_filter& u) { return found(e.user_agent, u.pattern); }),
+        judge(f.url_filters, f.url_count,
+              [&](const url_filter& u) { return found(e.url_path, u.pattern); }),
     };
-    const int32_t counts[] = {f.status_count, f.method_count,     f.ip_count,
-                              f.time_count,   f.user_agent_count, f.url_count};
     if (f.mode == FILTER_MODE_AND) {
-        for (bool r : results) {
-            if (!r) return false;
+        for (const judgement& j : judged) {
+            if (j.excluded || j.hits != j.inclusions) return false;
         }
         return true;
     }
-    bool any_filter = false, any_accepts = false;
-    for (int k = 0; k < 6; ++k) {
-        if (counts[k] == 0) continue;
-        any_filter = true;
-        any_accepts = any_accepts || results[k];
+    int32_t inclusions = 0, hits = 0;
+    for (const judgement& j : judged) {
+        if (j.excluded) return false;
+        inclusions += j.inclusions;
+        hits += j.hits;
     }
-    return !any_filter || any_accepts;
+    return inclusions == 0 || hits > 0;
 }
 
 }  // namespace reference

@@ -69,7 +69,9 @@ void read_token(char* dest, std::size_t size) {
     for (; c != EOF && !is_white_space(c) && length + 1 < size; c = std::getc(console)) {
         dest[length++] = static_cast<char>(c);
     }
-    // The byte that ended the token stays in the input, as with "%Ns".
+    // A token longer than the field: the rest of it answers nothing.
+    while (c != EOF && !is_white_space(c)) c = std::getc(console);
+    // The white space that ended the token stays in the input.
     if (c != EOF) std::ungetc(c, console);
     dest[length] = '\0';
 }

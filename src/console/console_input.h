@@ -24,9 +24,10 @@ int32_t read_safe_integer();
 void clear_input_buffer();
 
 // Reads one token of non-white-space bytes, white space and empty lines
-// before it skipped, at most size - 1 bytes, into `dest` (terminated). The
-// rest of the line stays in the input. Throws end_of_input when no token
-// could be read. Requires size >= 2.
+// before it skipped, its first size - 1 bytes at most into `dest`
+// (terminated); the rest of a longer token is dropped. The rest of the line
+// from the white space after the token stays in the input. Throws
+// end_of_input when no token could be read. Requires size >= 2.
 void read_token(char* dest, std::size_t size);
 
 // The stream the reads above use: standard input unless replaced (for

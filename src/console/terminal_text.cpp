@@ -2,6 +2,7 @@
 #include "console/terminal_text.h"
 
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -49,4 +50,9 @@ std::string_view terminal_safe(std::string_view text, std::string& scratch) {
         at += length;
     }
     return scratch;
+}
+
+int printf_length(std::string_view text) {
+    constexpr auto most = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    return static_cast<int>(text.size() < most ? text.size() : most);
 }

@@ -1,3 +1,4 @@
+// Text from outside the program made safe to write to the terminal.
 #ifndef VELDRASK_CONSOLE_TERMINAL_TEXT_H
 #define VELDRASK_CONSOLE_TERMINAL_TEXT_H
 
@@ -11,5 +12,9 @@
 // own logs. Returns `text` itself when nothing needs escaping, else a view
 // of `scratch`, which it overwrites; never allocates in the first case.
 std::string_view terminal_safe(std::string_view text, std::string& scratch);
+
+// The length of `text` as the precision of printf's "%.*s", an int: the
+// whole length, but no more than INT_MAX, the most one printf call writes.
+int printf_length(std::string_view text);
 
 #endif

@@ -11,22 +11,51 @@
 
 namespace {
 
-// The verdict of the category of `Row` on record `e`: 1 or 0.
+// What the rule of the category of `Row` judges in record `e`.
 template <class Row>
-int record_accepted(const prepared_filters& p, const log_entry& e) {
-    return category_accepts<Row>(p, Row::rule::judged(e.*Row::field));
+auto judged_in(const log_entry& e) {
+    return Row::rule::judged(e.*Row::field);
 }
 
-// Whether the record passes as far as the categories order[from] onwards
-// decide it, the earlier ones having settled nothing: AND mode needs all
-// of them to accept, OR mode one. Requires p.active > 0.
+// What the category of `Row` says of record `e`: whether it accepts it
+// (1 or 0), whether one of its exclusions matches, whether one of its
+// inclusions matches.
+template <class Row>
+int record_accepted(const prepared_filters& p, const log_entry& e) {
+    return category_accepts<Row>(p, judged_in<Row>(e));
+}
+template <class Row>
+bool record_excluded(const prepared_filters& p, const log_entry& e) {
+    return excluded_by<Row>(p, judged_in<Row>(e));
+}
+template <class Row>
+bool record_included(const prepared_filters& p, const log_entry& e) {
+    return included_by<Row>(p, judged_in<Row>(e));
+}
+
+// Whether the record passes, the categories before order[from] having
+// rejected nothing. The rule of the modes, in one place: in AND mode every
+// category must accept the record; in OR mode it fails when an exclusion of
+// any category matches, and otherwise passes when no category holds an
+// inclusion or an inclusion of any category matches. Requires p.active > 0.
 int passes_from(const prepared_filters& p, const log_entry& e, std::size_t from) {
-    for (std::size_t k = from; k < p.active; ++k) {
-        const int accepted = filter_categories::with(
-            p.order[k], [&p, &e]<class Row>() { return record_accepted<Row>(p, e); });
-        if (accepted == static_cast<int>(p.or_mode)) return accepted;
+    const auto accepts = [&p, &e]<class Row>() { return record_accepted<Row>(p, e) == 1; };
+    const auto excludes = [&p, &e]<class Row>() { return record_excluded<Row>(p, e); };
+    const auto includes = [&p, &e]<class Row>() { return record_included<Row>(p, e); };
+    if (!p.or_mode) {
+        for (std::size_t k = from; k < p.active; ++k) {
+            if (!filter_categories::with(p.order[k], accepts)) return 0;
+        }
+        return 1;
     }
-    return p.or_mode ? 0 : 1;
+    for (std::size_t k = from; k < p.active; ++k) {
+        if (filter_categories::with(p.order[k], excludes)) return 0;
+    }
+    if (!p.any_inclusion) return 1;
+    for (std::size_t k = 0; k < p.active; ++k) {
+        if (filter_categories::with(p.order[k], includes)) return 1;
+    }
+    return 0;
 }
 
 // Without any filter every record passes.
@@ -46,16 +75,18 @@ constexpr int32_t FIRST_LOOKAHEAD = 64;  // records between asking for first cac
     for (std::size_t k = 0; k < lines.count; ++k) __builtin_prefetch(record + lines.offsets[k]);
 }
 
-// The first category's verdict on a record: 0 or 1 when it settles the
-// record, else OPEN, and the cache lines of the other categories are asked
-// for.
+// The first category's verdict on a record: 0 when it rejects the record
+// on its own (in AND mode by not accepting it, in OR mode by a matching
+// exclusion), else OPEN, and the cache lines of the other categories are
+// asked for.
 constexpr int OPEN = 2;
 
 template <class First>
 [[gnu::always_inline]] inline int first_verdict(const prepared_filters& p, const log_entry& e) {
-    const int accepted = record_accepted<First>(p, e);
-    if (p.active == 1 || accepted == static_cast<int>(p.or_mode)) return accepted;
-    prefetch_cache_lines(e, p.other_cache_lines);
+    const bool rejects =
+        p.or_mode ? record_excluded<First>(p, e) : record_accepted<First>(p, e) == 0;
+    if (rejects) return 0;
+    if (p.active > 1) prefetch_cache_lines(e, p.other_cache_lines);
     return OPEN;
 }
 

@@ -43,18 +43,23 @@ void try_next() {
 }
 
 // Only categories holding filters are tried, cheapest first within each
-// group. Those most likely to settle a record go first: in AND mode a
-// category with inclusions (it rejects most records), in OR mode one of
-// exclusions only (it accepts most records).
+// group. Those that can settle a record alone go first: in AND mode a
+// category with inclusions (it rejects most records), in OR mode one with
+// exclusions (a match rejects the record, while a matching inclusion still
+// waits for the exclusions of the others).
 void prepare_order() {
     prepared.active = 0;
+    prepared.any_inclusion = false;
     prepared.first_cache_lines.count = 0;
     prepared.other_cache_lines.count = 0;
+    filter_categories::for_each([]<class Row>() {
+        if (rules_of<Row>(prepared).inclusion_count > 0) prepared.any_inclusion = true;
+    });
     for (const bool settles_early : {true, false}) {
         filter_categories::for_each([settles_early]<class Row>() {
             const rule_list<Row>& list = rules_of<Row>(prepared);
             const bool settles =
-                prepared.or_mode ? list.inclusion_count == 0 : list.inclusion_count > 0;
+                prepared.or_mode ? list.exclusion_count > 0 : list.inclusion_count > 0;
             if (list.exclusion_count + list.inclusion_count > 0 && settles == settles_early) {
                 try_next<Row>();
             }

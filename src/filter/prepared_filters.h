@@ -36,6 +36,7 @@ struct prepared_filters {
     bool ready;
     uint64_t version;  // of the set it was made from
     bool or_mode;
+    bool any_inclusion;  // some category holds an inclusion
     filter_categories::each<rule_list> rules;
     filter_category order[filter_categories::size];  // the categories holding filters, in trial order
     std::size_t active;                               // entries used in `order`
@@ -53,23 +54,36 @@ const rule_list<Row>& rules_of(const prepared_filters& p) {
     return std::get<rule_list<Row>>(p.rules);
 }
 
-// 1 when the category of `Row` accepts `judged` (what its rule judges,
-// taken from a record field or a plain value), else 0: no exclusion matches
-// it and its inclusions match as the mode asks, all of them in AND mode,
-// one in OR mode. A category without inclusions asks for no match.
+// Whether an exclusion of the category of `Row` matches `judged` (what its
+// rule judges, taken from a record field or a plain value).
 template <class Row, class Judged>
-int category_accepts(const prepared_filters& p, const Judged& judged) {
+bool excluded_by(const prepared_filters& p, const Judged& judged) {
     const rule_list<Row>& list = rules_of<Row>(p);
     for (int32_t k = 0; k < list.exclusion_count; ++k) {
-        if (list.exclusions[k].matches(judged)) return 0;
+        if (list.exclusions[k].matches(judged)) return true;
     }
+    return false;
+}
+
+// Whether an inclusion of the category of `Row` matches `judged`.
+template <class Row, class Judged>
+bool included_by(const prepared_filters& p, const Judged& judged) {
+    const rule_list<Row>& list = rules_of<Row>(p);
+    for (int32_t k = 0; k < list.inclusion_count; ++k) {
+        if (list.inclusions[k].matches(judged)) return true;
+    }
+    return false;
+}
+
+// 1 when the category of `Row` accepts `judged`, else 0: no exclusion
+// matches it and its inclusions match as the mode asks, all of them in AND
+// mode, one in OR mode. A category without inclusions asks for no match.
+template <class Row, class Judged>
+int category_accepts(const prepared_filters& p, const Judged& judged) {
+    if (excluded_by<Row>(p, judged)) return 0;
+    const rule_list<Row>& list = rules_of<Row>(p);
     if (list.inclusion_count == 0) return 1;
-    if (p.or_mode) {
-        for (int32_t k = 0; k < list.inclusion_count; ++k) {
-            if (list.inclusions[k].matches(judged)) return 1;
-        }
-        return 0;
-    }
+    if (p.or_mode) return included_by<Row>(p, judged) ? 1 : 0;
     for (int32_t k = 0; k < list.inclusion_count; ++k) {
         if (!list.inclusions[k].matches(judged)) return 0;
     }

@@ -60,6 +60,13 @@ void copy_to_field(char (&field)[N], std::string_view text) {
     copy_text(field, text.data(), text.data() + length);
 }
 
+// The text of a fixed text field: its bytes before the terminator, or all of
+// them when it has none.
+template <std::size_t N>
+std::string_view field_view(const char (&field)[N]) {
+    return {field, strnlen(field, N)};
+}
+
 // The same for a zero-terminated text, read no further than the field holds.
 template <std::size_t N>
 void copy_to_field(char (&field)[N], const char* text) {

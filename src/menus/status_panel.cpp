@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
+#include "console/terminal_text.h"
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
 #include "ingest/log_store.h"
+#include "ingest/text_field.h"
 #include "menus/mode_name.h"
 #include "reports/entry_table.h"
 
@@ -39,17 +43,24 @@ int32_t is_exclude_at(int32_t position) {
 void write_status_value(int32_t position) {
     std::printf("%d", filters.status_filters[position].code);
 }
+
+// A pattern as the terminal is given it, bare or between double quotes.
+void write_pattern(std::string_view pattern, bool quoted) {
+    std::string scratch;
+    const std::string_view text = terminal_safe(pattern, scratch);
+    std::printf(quoted ? "\"%.*s\"" : "%.*s", printf_length(text), text.data());
+}
 void write_method_value(int32_t position) {
-    std::printf("%s", filters.method_filters[position].pattern);
+    write_pattern(field_view(filters.method_filters[position].pattern), false);
 }
 void write_ip_value(int32_t position) {
-    std::printf("%s", filters.ip_filters[position].ip_address);
+    write_pattern(field_view(filters.ip_filters[position].ip_address), false);
 }
 void write_user_agent_value(int32_t position) {
-    std::printf("\"%s\"", filters.user_agent_filters[position].pattern);
+    write_pattern(field_view(filters.user_agent_filters[position].pattern), true);
 }
 void write_url_value(int32_t position) {
-    std::printf("\"%s\"", filters.url_filters[position].pattern);
+    write_pattern(field_view(filters.url_filters[position].pattern), true);
 }
 
 // One category written as an expression: its label and how to read one of

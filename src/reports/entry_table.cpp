@@ -1,9 +1,14 @@
+// The table of the passing records, also the preview of the status panel.
 #include "reports/entry_table.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
+#include "console/terminal_text.h"
 #include "filter/filter_eval.h"
 #include "ingest/log_store.h"
+#include "ingest/text_field.h"
 
 namespace {
 
@@ -15,7 +20,7 @@ constexpr char MSG_RULE[] =
     "-----------------|---------|------------------------|--------|-------|"
     "--------------------------------------|------------------";
 constexpr char ROW_FORMAT[] =
-    "%-16s | %-7s | %-22s | %-6d | %-5d | %-36s | %02d.%02d.%d %02d:%02d:%02d\n";
+    "%-16.*s | %-7s | %-22.*s | %-6d | %-5d | %-36.*s | %02d.%02d.%d %02d:%02d:%02d\n";
 constexpr char MSG_TOTAL[] = "\nInsgesamt %d Einträge gefunden.\n";
 constexpr char MSG_NONE_FOUND[] = "Keine Einträge gefunden, die dem Filter entsprechen.";
 
@@ -26,17 +31,31 @@ int32_t examined_count(int32_t limit) {
     return total_entries;
 }
 
+// Room for the texts of a row made safe for the terminal, kept from row to
+// row.
+struct row_scratch {
+    std::string ip_address;
+    std::string url_path;
+    std::string user_agent;
+};
+
 }  // namespace
 
 void print_table_head(std::FILE* out) {
     std::fprintf(out, "%s\n%s\n%s\n", MSG_HEADING, MSG_COLUMNS, MSG_RULE);
 }
 
+// The texts from the log as terminal_safe writes them, the method (letters
+// only) as it is.
 void print_table_row(std::FILE* out, const log_entry& entry) {
+    static row_scratch scratch;
+    const std::string_view ip = terminal_safe(field_view(entry.ip_address), scratch.ip_address);
+    const std::string_view url = terminal_safe(field_view(entry.url_path), scratch.url_path);
+    const std::string_view agent = terminal_safe(field_view(entry.user_agent), scratch.user_agent);
     const log_time& t = entry.time;
-    std::fprintf(out, ROW_FORMAT, entry.ip_address, entry.method, entry.url_path, entry.status_code,
-                 entry.bytes_sent, entry.user_agent, t.day, t.month, t.year, t.hour, t.minute,
-                 t.second);
+    std::fprintf(out, ROW_FORMAT, printf_length(ip), ip.data(), entry.method, printf_length(url),
+                 url.data(), entry.status_code, entry.bytes_sent, printf_length(agent),
+                 agent.data(), t.day, t.month, t.year, t.hour, t.minute, t.second);
 }
 
 void print_table_total(std::FILE* out, int32_t rows) {

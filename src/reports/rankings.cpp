@@ -1,10 +1,14 @@
+// The two top-20 rankings over the passing records.
 #include "reports/rankings.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/terminal_text.h"
 #include "filter/passing_entries.h"
 #include "reports/value_tally.h"
 
@@ -15,7 +19,7 @@ struct ip_texts {
     static constexpr char TITLE[] = "\n=== TOP %d IP-ADRESSEN ===\n";
     static constexpr char COLUMNS[] = "Rang | IP-Adresse       | Anzahl Anfragen";
     static constexpr char RULE[] = "-----|------------------|----------------";
-    static constexpr char ROW[] = "%-4d | %-16s | %d\n";
+    static constexpr char ROW[] = "%-4d | %-16.*s | %d\n";
     static constexpr char NONE_FOUND[] = "Keine IP-Adressen in den gefilterten Daten gefunden.";
     static constexpr char SUMMARY[] = "\nInsgesamt %d verschiedene IP-Adressen gefunden.\n";
 };
@@ -25,7 +29,7 @@ struct user_agent_texts {
     static constexpr char COLUMNS[] =
         "Rang | User Agent                          | Anzahl Anfragen";
     static constexpr char RULE[] = "-----|--------------------------------------|----------------";
-    static constexpr char ROW[] = "%-4d | %-34s | %d\n";
+    static constexpr char ROW[] = "%-4d | %-34.*s | %d\n";
     static constexpr char NONE_FOUND[] = "Keine User Agents in den gefilterten Daten gefunden.";
     static constexpr char SUMMARY[] = "\nInsgesamt %d verschiedene User Agents gefunden.\n";
 };
@@ -66,9 +70,12 @@ void write_ranking(value_tally& tally) {
 
     auto shown = std::min<std::size_t>(values.size(), TOP_COUNT);
     std::partial_sort(values.begin(), values.begin() + shown, values.end(), ranks_before);
+    std::string scratch;
     for (std::size_t rank = 0; rank < shown; ++rank) {
         const tally_value& value = values[rank];
-        std::printf(Texts::ROW, static_cast<int>(rank + 1), value.text, value.count);
+        const std::string_view text = terminal_safe(value.text, scratch);
+        std::printf(Texts::ROW, static_cast<int>(rank + 1), printf_length(text), text.data(),
+                    value.count);
     }
     std::printf(Texts::SUMMARY, static_cast<int>(values.size()));
 }

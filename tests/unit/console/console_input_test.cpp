@@ -46,12 +46,54 @@ TEST(read_safe_integer, one_answer_per_line) {
     }
 }
 
+// Every token read_token yields from `input` with a field of `size` bytes,
+// until the input ends.
+std::vector<std::string> tokens_of(const std::string& input, std::size_t size) {
+    std::vector<std::string> tokens;
+    with_console_input(input, [&] {
+        std::vector<char> token(size);
+        try {
+            for (;;) {
+                read_token(token.data(), size);
+                tokens.emplace_back(token.data());
+            }
+        } catch (const end_of_input&) {
+        }
+    });
+    return tokens;
+}
+
+TEST(read_token, one_answer_per_token_an_over_long_one_cut_to_its_field) {
+    struct token_case {
+        const char* why;
+        std::string input;
+        std::vector<std::string> expected;
+    };
+    const token_case cases[] = {
+        {"white space and empty lines before a token are skipped", "\n  \tGET 2\nnext\n",
+         {"GET", "2", "next"}},
+        {"a token that fills the field exactly", "ABCDEFGHI 2\n", {"ABCDEFGHI", "2"}},
+        {"the rest of a longer token is dropped, the next token answers",
+         "ABCDEFGHIJKL 2\n", {"ABCDEFGHI", "2"}},
+        {"the dropped rest ends at a line end", "ABCDEFGHIJKL\n2\n", {"ABCDEFGHI", "2"}},
+        {"the dropped rest ends at a tab", "ABCDEFGHIJ\t2\n", {"ABCDEFGHI", "2"}},
+        {"the dropped rest ends at the end of the input", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+         {"ABCDEFGHI"}},
+        {"several answers on one line, one each", "a bb ABCDEFGHIJK c\n",
+         {"a", "bb", "ABCDEFGHI", "c"}},
+    };
+    for (const token_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(tokens_of(row.input, 10), row.expected);
+    }
+}
+
 TEST(read_token, leaves_the_rest_of_the_line) {
-    with_console_input("\n  ABCDEFGHIJKL 2\nnext\n", [] {
+    with_console_input("\n  ABCDEFGHIJKL 2 3\nnext\n", [] {
         char token[10];
         read_token(token, sizeof token);
         EXPECT_STREQ(token, "ABCDEFGHI");
-        EXPECT_EQ(read_safe_integer(), NO_NUMBER) << "the rest of the token answers the next read";
+        EXPECT_EQ(read_safe_integer(), 2) << "the next word of the line answers the next read";
         read_token(token, sizeof token);
         EXPECT_STREQ(token, "next");
         EXPECT_THROW(read_token(token, sizeof token), end_of_input);

@@ -99,13 +99,67 @@ TEST_F(filter_eval_test, passes_filter_selects_as_the_mode_and_the_filters_say) 
          FILTER_MODE_AND,
          [] { append_filter(user_agent_rule("bot", EXCLUDE)); },
          {0, 4, 5}},
-        {"OR: exclusion bot acts only in its category, inclusion 404 lets bots with 404 in",
+        {"OR: exclusion bot rejects the bots with 404 too, inclusion 404 keeps the rest of them",
          FILTER_MODE_OR,
          [] {
              append_filter(user_agent_rule("bot", EXCLUDE));
              append_filter(status_filter{404, INCLUDE});
          },
-         {0, 1, 3, 4, 5}},
+         {5}},
+        {"OR: exclusions only, in one category: every record none of them matches",
+         FILTER_MODE_OR,
+         [] { append_filter(user_agent_rule("bot", EXCLUDE)); },
+         {0, 4, 5}},
+        {"OR: exclusions only, in two categories: a match in either rejects",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(user_agent_rule("bot", EXCLUDE));
+             append_filter(status_filter{500, EXCLUDE});
+         },
+         {0, 5}},
+        {"OR: an inclusion of any category lets in, an exclusion of any other keeps out",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(status_filter{404, INCLUDE});
+             append_filter(method_rule("GET", INCLUDE));
+             append_filter(user_agent_rule("bot", EXCLUDE));
+         },
+         {0, 4, 5}},
+        {"OR: exclusion and inclusion in one category, inclusion in another",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(user_agent_rule("curl", INCLUDE));
+             append_filter(user_agent_rule("bot", EXCLUDE));
+             append_filter(status_filter{404, INCLUDE});
+         },
+         {4, 5}},
+        {"OR: a time-range exclusion rejects a 404 inside the range",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(time_filter{MAY_1_START, MAY_1_END, EXCLUDE});
+             append_filter(status_filter{404, INCLUDE});
+         },
+         {3, 5}},
+        {"OR: a time-range exclusion alone keeps every record outside the range",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(time_filter{MAY_1_START, MAY_1_END, EXCLUDE});
+         },
+         {2, 3, 4, 5}},
+        {"OR: a reversed range as exclusion rejects nothing beside an inclusion",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(time_filter{MAY_1_END, MAY_1_START, EXCLUDE});
+             append_filter(status_filter{500, INCLUDE});
+         },
+         {4}},
+        {"OR: no inclusion matches, no exclusion matches: the record fails",
+         FILTER_MODE_OR,
+         [] {
+             append_filter(status_filter{301, INCLUDE});
+             append_filter(ip_rule("10.9.9.9", EXCLUDE));
+         },
+         {}},
         {"AND: the same two filters keep only 404 without bot",
          FILTER_MODE_AND,
          [] {
@@ -268,9 +322,9 @@ TEST_F(filter_eval_test, each_change_of_the_set_shows_in_the_next_evaluation) {
          },
          {1, 3, 5}},
         {"the same filter in OR mode", [] { set_filter_mode(FILTER_MODE_OR); }, {1, 3, 5}},
-        {"an exclusion of bot joins",
+        {"an exclusion of bot joins: it rejects the bots among them",
          [] { append_filter(user_agent_rule("bot", EXCLUDE)); },
-         {0, 1, 3, 4, 5}},
+         {5}},
         {"back to AND", [] { set_filter_mode(FILTER_MODE_AND); }, {5}},
         {"the status filter removed",
          [] { remove_filter_at(filter_category::status, 0); },

@@ -102,13 +102,13 @@ TEST_F(filter_prompts, transcripts) {
          "2024\n3\n1\n0\n0\n0\n2024\n3\n31\n23\n59\n59\n1\n",
          TIME_HEAD + TIME_PROMPTS + "\nEndzeit eingeben:\n" + TIME_PROMPTS + TIME_TYPE_QUESTION +
              ">Zeitraum-Filter hinzugefügt. Total: 1\n"},
-        {"a 12-letter method: 9 letters taken, the other 3 answer the type question",
-         add_method_filter, "ABCDEFGHIJKL\n",
+        {"a 12-letter method: 9 letters taken, the other 3 dropped, the next line answers",
+         add_method_filter, "ABCDEFGHIJKL\n2\n",
          "HTTP-Methode eingeben (z.B. 'GET', 'POST', 'PUT', ... Sonderwert 'ATYPICAL'): " +
              TYPE_QUESTION +
              "1. Einschließen (nur Methode 'ABCDEFGHI' anzeigen)\n"
-             "2. Ausschließen (Methode 'ABCDEFGHI' NICHT anzeigen)\n" +
-             INVALID_TYPE},
+             "2. Ausschließen (Methode 'ABCDEFGHI' NICHT anzeigen)\n"
+             "Auswahl: >Method-Filter hinzugefügt. Total: 1\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -117,7 +117,6 @@ TEST_F(filter_prompts, transcripts) {
         EXPECT_FALSE(result.input_ended);
         EXPECT_EQ(result.output, r.output);
     }
-    EXPECT_EQ(filters.method_count, 0) << "the 12-letter method must not be stored";
 }
 
 TEST_F(filter_prompts, inclusion_and_exclusion_on_one_or_two_lines) {
@@ -125,7 +124,7 @@ TEST_F(filter_prompts, inclusion_and_exclusion_on_one_or_two_lines) {
         const char* why;
         void (*add)();
         filter_category category;
-        const char* input;
+        std::string input;
         std::string value;
         int32_t is_exclude;
     };
@@ -163,8 +162,12 @@ TEST_F(filter_prompts, inclusion_and_exclusion_on_one_or_two_lines) {
         {"url exclude, one line", add_url_filter, filter_category::url, "/.git 2\n", "/.git", 1},
         {"url include, two lines", add_url_filter, filter_category::url, "/.env\n1\n", "/.env", 0},
         {"url exclude, two lines", add_url_filter, filter_category::url, "/.env\n2\n", "/.env", 1},
-        {"url of 1023 bytes fills the field; the next byte answers", add_url_filter,
-         filter_category::url, nullptr, long_url, 1},
+        {"url of 1023 bytes fills the field, the next word answers", add_url_filter,
+         filter_category::url, long_url + " 2\n", long_url, 1},
+        {"url longer than its field: 1023 bytes kept, the rest dropped", add_url_filter,
+         filter_category::url, long_url + "uvw\n1\n", long_url, 0},
+        {"a 12-letter method and its answer on one line: the 3 letters beyond the field dropped",
+         add_method_filter, filter_category::method, "ABCDEFGHIJKL 2\n", "ABCDEFGHI", 1},
         {"status codes are not range checked: 0", add_status_filter, filter_category::status,
          "0\n1\n", "0", 0},
         {"status codes are not range checked: 999", add_status_filter, filter_category::status,
@@ -175,8 +178,7 @@ TEST_F(filter_prompts, inclusion_and_exclusion_on_one_or_two_lines) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
         reset_filters();
-        std::string input = r.input != nullptr ? r.input : long_url + "2\n";
-        dialog_result result = run_dialog(input, r.add);
+        dialog_result result = run_dialog(r.input, r.add);
         EXPECT_FALSE(result.input_ended);
         EXPECT_TRUE(ends_with(result.output, " hinzugefügt. Total: 1\n")) << result.output;
         ASSERT_EQ(filter_count(r.category), 1);
