@@ -58,16 +58,17 @@ generate_logs() {
     done
 }
 
-# Every generated line must load: the program reports all of them and ends
-# with status 0. This also brings the files into the page cache.
+# Every generated line must load: the batch mode counts all of them and
+# ends with status 0, in little memory. This also brings the files into the
+# page cache.
 check_logs() {
     for n in "${sizes[@]}"; do
         local out=$work/check_$n.txt
-        if ! printf '4\n' | "$build/veldrask" "$(log_of "$n")" > "$out"; then
+        if ! "$build/veldrask" --count "$(log_of "$n")" > "$out"; then
             echo "the program refused $(log_of "$n"); see $out" >&2
             exit 1
         fi
-        if ! grep -q "^Erfolgreich $n Einträge insgesamt geladen.$" "$out"; then
+        if ! grep -q "^    $n von $n Einträgen entsprechen den Filtern$" "$out"; then
             echo "not every line of $(log_of "$n") was loaded; see $out" >&2
             exit 1
         fi
