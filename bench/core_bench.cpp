@@ -209,7 +209,9 @@ exported_rows read_export() {
 }
 
 // The floor of the export: the same bytes, one fwrite per line, through a
-// stream buffer as large as the blocks the export writes.
+// stream buffer as large as the blocks the export writes, into a file that
+// then takes the name as the export's does: flushed, synced to the disk,
+// closed and renamed over the name.
 void export_floor(benchmark::State& state) {
     exported_rows rows;
     {
@@ -219,11 +221,12 @@ void export_floor(benchmark::State& state) {
         run_export();
         rows = read_export();
     }
-    std::string path = export_path(FLOOR_NAME);
+    const std::string path = export_path(FLOOR_NAME);
+    const std::string temporary = path + ".tmp";
     std::vector<char> buffer(FLOOR_BUFFER);
     for (auto _ : state) {
         start_clean(state, path);
-        std::FILE* file = std::fopen(path.c_str(), "w");
+        std::FILE* file = std::fopen(temporary.c_str(), "w");
         if (file == nullptr) {
             state.SkipWithError("cannot create the floor file");
             break;
@@ -234,7 +237,10 @@ void export_floor(benchmark::State& state) {
             std::fwrite(rows.bytes.data() + begin, 1, end - begin, file);
             begin = end;
         }
+        std::fflush(file);
+        fsync(fileno(file));
         std::fclose(file);
+        std::rename(temporary.c_str(), path.c_str());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(rows.ends.size()));
 }

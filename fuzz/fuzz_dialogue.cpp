@@ -1,20 +1,23 @@
 // The whole dialogue on arbitrary standard input: the main menu, every
 // sub-menu and dialog, and the export, over a small fixed store whose
 // records hold the awkward values a hostile log can give (quotes, percent
-// signs, commas, control bytes, huge numbers). An input whose first byte is
-// 'L' runs over a store of 1001 records instead, which opens the question
-// before a large display.
+// signs, commas, control bytes, huge numbers, texts longer than their
+// fields). An input whose first byte is 'L' runs over a store of 1001
+// records instead, which opens the question before a large display.
 //
 // Exports land in a temporary directory, the working directory during a
-// run, and are removed after it. The export's open is wrapped: a name that
-// would leave that directory is refused as if it could not be created, so
-// the fuzzer never writes anywhere else, and any other file opened for
-// writing during a run counts as a fault.
+// run, and are removed after it. The export's opens are wrapped: a file in
+// a directory that would leave that one is refused as if it could not be
+// created, so the fuzzer never writes anywhere else, and any other file
+// opened for writing during a run counts as a fault, and so does a
+// temporary name left behind. An input whose first byte (after 'L') is 'N'
+// runs on a file system without unnamed files.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +37,8 @@
 
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode);
+extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __wrap_open(const char* path, int flags, ...);
 
 namespace {
 
@@ -58,9 +63,18 @@ constexpr const char* LINES[] = {
     "192.0.2.14 - - [11/Oct/2023:00:00:00 +0200] \"PUT /upload HTTP/1.1\" 201 99 \"-\" "
     "\"Mozilla/5.0\"\n",
 };
-constexpr int32_t SMALL_STORE = static_cast<int32_t>(std::size(LINES));
+// Two lines whose texts outgrow their fields: a 2000-byte path that ends in
+// the probed file, a 600-byte user agent with bytes that steer a terminal.
+const std::string LONG_LINES[] = {
+    "192.0.2.15 - - [12/Oct/2023:08:00:00 +0000] \"GET /" + std::string(1988, 'A') +
+        "/etc/passwd HTTP/1.1\" 404 153 \"-\" \"curl/8.0\"\n",
+    "192.0.2.16 - - [12/Oct/2023:08:00:01 +0000] \"GET /x HTTP/1.1\" 200 1 \"-\" \"" +
+        std::string(580, 'M') + "\x1b[2J\xe2\x80\xae Googlebot/2.1\"\n",
+};
+constexpr int32_t SMALL_STORE = static_cast<int32_t>(std::size(LINES) + std::size(LONG_LINES));
 constexpr int32_t LARGE_STORE = 1001;
 constexpr char LARGE_SELECTOR = 'L';
+constexpr char NO_UNNAMED_SELECTOR = 'N';
 
 std::vector<log_entry> small_records;
 std::vector<log_entry> large_records;
@@ -70,18 +84,23 @@ int home_directory = -1;
 // export, "<typed name>.csv".
 bool in_dialogue = false;
 bool wrote_other_file = false;
+bool unnamed_files_refused = false;
 
 void require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
+// The records of the lines above over and over; the long texts are kept
+// once, for the whole run.
 std::vector<log_entry> build_records(int32_t count) {
+    std::vector<std::string> lines(std::begin(LINES), std::end(LINES));
+    lines.insert(lines.end(), std::begin(LONG_LINES), std::end(LONG_LINES));
     std::vector<log_entry> records(static_cast<std::size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         log_entry& entry = records[static_cast<std::size_t>(i)];
         std::memset(&entry, 0, sizeof entry);
-        const char* line = LINES[static_cast<std::size_t>(i) % std::size(LINES)];
-        require(parse_log_line(line, "fuzz/access.log", entry) == line_fault::none);
+        const std::string& line = lines[static_cast<std::size_t>(i) % lines.size()];
+        require(parse_log_line(line.c_str(), "fuzz/access.log", entry) == line_fault::none);
         std::strcpy(entry.parsing_timestamp, "2024-01-02 03:04:05");
     }
     return records;
@@ -106,12 +125,18 @@ bool stays_inside(const char* path) {
     return true;
 }
 
+// Removes the exports of a run; anything else in the directory, a
+// temporary name of the export above all, is a fault.
 void remove_exports() {
     DIR* directory = opendir(".");
     require(directory != nullptr);
     std::vector<std::string> names;
     while (const dirent* entry = readdir(directory)) {
-        if (ends_with(entry->d_name, ".csv")) names.emplace_back(entry->d_name);
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        // A temporary name ends in digits.
+        require(ends_with(name, ".csv"));
+        names.emplace_back(name);
     }
     closedir(directory);
     for (const std::string& name : names) unlink(name.c_str());
@@ -131,14 +156,40 @@ std::FILE* open_input(const uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+// The export writes through open() alone.
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode) {
     bool writes = mode[0] == 'w' || mode[0] == 'a' || std::strchr(mode, '+') != nullptr;
-    if (in_dialogue && writes && !ends_with(path, ".csv")) wrote_other_file = true;
-    if (writes && ends_with(path, ".csv") && !stays_inside(path)) {
-        errno = EACCES;
-        return nullptr;
-    }
+    if (in_dialogue && writes) wrote_other_file = true;
     return __real_fopen(path, mode);
+}
+
+// The export's new file: unnamed in the directory of its name, or created
+// under a hidden name there.
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if ((flags & O_CREAT) != 0 || unnamed) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if (in_dialogue && (flags & O_ACCMODE) != O_RDONLY) {
+        if (!stays_inside(path)) {
+            errno = EACCES;
+            return -1;
+        }
+        if (unnamed && unnamed_files_refused) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        const char* slash = std::strrchr(path, '/');
+        const char* base = slash != nullptr ? slash + 1 : path;
+        const bool hidden_export = (flags & O_EXCL) != 0 && base[0] == '.' &&
+                                   std::strstr(base, ".csv.") != nullptr;
+        if (!unnamed && !hidden_export) wrote_other_file = true;
+    }
+    return __real_open(path, flags, mode);
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -158,6 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<log_entry>* records = &small_records;
     if (size > 0 && data[0] == LARGE_SELECTOR) {
         records = &large_records;
+        ++data;
+        --size;
+    }
+    unnamed_files_refused = size > 0 && data[0] == NO_UNNAMED_SELECTOR;
+    if (unnamed_files_refused) {
         ++data;
         --size;
     }

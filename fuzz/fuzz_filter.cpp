@@ -1,5 +1,6 @@
 // The filter evaluation against its plain reference: records with arbitrary
-// field bytes (also past their terminators, as a loaded store has them), a
+// field bytes (also past their terminators, as a loaded store has them),
+// some with a URL path or user agent kept whole beside the store, a
 // filter set changed step by step as the dialogs change it, and after every
 // step each record's verdict and the count compared. The free-text search is
 // compared on arbitrary texts as well.
@@ -15,6 +16,7 @@
 #include "filter/filter_set.h"
 #include "filter/text_search.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 #include "reference_filter.h"
 
 namespace {
@@ -39,13 +41,34 @@ log_time small_time(FuzzedDataProvider& in) {
     return {part(), part(), part(), part(), part(), part()};
 }
 
+// A text longer than `field`, kept beside the store as the parser keeps it:
+// no zero byte in it, its first bytes in the field. Returns its number.
+template <std::size_t N>
+uint32_t keep_long(FuzzedDataProvider& in, char (&field)[N]) {
+    std::string text = in.ConsumeRandomLengthString(3 * N);
+    for (char& c : text) c = c == '\0' ? 'a' : c;
+    while (text.size() < N) text += static_cast<char>('A' + text.size() % 26);
+    std::memcpy(field, text.data(), N - 1);
+    field[N - 1] = '\0';
+    return keep_long_text(text);
+}
+
 log_entry make_record(FuzzedDataProvider& in) {
     log_entry e;
     std::memset(&e, 0x5a, sizeof e);
+    e.marks = 0;
     fill_field(in, e.ip_address);
     fill_field(in, e.method);
     fill_field(in, e.url_path);
     fill_field(in, e.user_agent);
+    if (in.ConsumeBool()) {
+        e.long_url_path = keep_long(in, e.url_path);
+        e.marks |= ENTRY_LONG_URL_PATH;
+    }
+    if (in.ConsumeBool()) {
+        e.long_user_agent = keep_long(in, e.user_agent);
+        e.marks |= ENTRY_LONG_USER_AGENT;
+    }
     e.status_code = in.ConsumeIntegralInRange<int32_t>(-2, 3);
     e.time = small_time(in);
     return e;
@@ -100,8 +123,8 @@ void compare_verdicts() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    std::string text = in.ConsumeRandomLengthString(1500);
-    std::string pattern = in.ConsumeRandomLengthString(400);
+    std::string text = in.ConsumeRandomLengthString(3000);
+    std::string pattern = in.ConsumeRandomLengthString(1200);
     require(search_in_string(text.c_str(), pattern.c_str()) ==
             (reference::found(text.c_str(), pattern.c_str()) ? 1 : 0));
 
@@ -117,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         compare_verdicts();
     }
     reset_filters();
+    release_long_texts();
     all_entries = nullptr;
     max_entries = 0;
     total_entries = 0;

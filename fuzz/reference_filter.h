@@ -2,28 +2,36 @@
 #define VELDRASK_FUZZ_REFERENCE_FILTER_H
 
 // The filter evaluation written the plain way, straight from its rules and
-// with no preparation or shortcuts, to hold the real one against.
+// with no preparation or shortcuts, to hold the real one against. The URL
+// path and the user agent are taken whole through their accessors.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "filter/filter_set.h"
 #include "ingest/log_entry.h"
+#include "ingest/long_texts.h"
 
 namespace reference {
 
-// The first `limit` bytes of `text` (up to its terminator), A-Z folded.
-inline std::string folded(const char* text, std::size_t limit) {
+// `text` with A-Z folded.
+inline std::string folded(std::string_view text) {
     std::string out;
-    for (std::size_t i = 0; i < limit && text[i] != '\0'; ++i) {
-        char c = text[i];
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    }
+    for (char c : text) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     return out;
 }
 
-inline bool found(const char* text, const char* pattern) {
-    return folded(text, 511).find(folded(pattern, 255)) != std::string::npos;
+// Whether the whole pattern occurs in the whole text, letters folded.
+inline bool found(std::string_view text, const char* pattern) {
+    return folded(text).find(folded(pattern)) != std::string::npos;
+}
+
+// A record's text field up to its terminator.
+template <std::size_t N>
+std::string_view field(const char (&text)[N]) {
+    return {text, strnlen(text, N)};
 }
 
 inline int compare(const log_time& a, const log_time& b) {
@@ -66,17 +74,17 @@ inline bool passes(const log_entry& e) {
         judge(f.status_filters, f.status_count,
               [&](const status_filter& s) { return s.code == e.status_code; }),
         judge(f.method_filters, f.method_count,
-              [&](const method_filter& m) { return found(e.method, m.pattern); }),
+              [&](const method_filter& m) { return found(field(e.method), m.pattern); }),
         judge(f.ip_filters, f.ip_count,
-              [&](const ip_filter& i) { return std::string(e.ip_address) == i.ip_address; }),
+              [&](const ip_filter& i) { return field(e.ip_address) == field(i.ip_address); }),
         judge(f.time_filters, f.time_count,
               [&](const time_filter& t) {
                   return compare(t.start, e.time) <= 0 && compare(e.time, t.end) <= 0;
               }),
         judge(f.user_agent_filters, f.user_agent_count,
-              [&](const user_agent_filter& u) { return found(e.user_agent, u.pattern); }),
+              [&](const user_agent_filter& u) { return found(full_user_agent(e), u.pattern); }),
         judge(f.url_filters, f.url_count,
-              [&](const url_filter& u) { return found(e.url_path, u.pattern); }),
+              [&](const url_filter& u) { return found(full_url_path(e), u.pattern); }),
     };
     if (f.mode == FILTER_MODE_AND) {
         for (const judgement& j : judged) {

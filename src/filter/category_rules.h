@@ -81,15 +81,18 @@ struct address_rule {
     bool matches(const char* address) const { return std::strcmp(ip_address, address) == 0; }
 };
 
-// A pattern; it matches a text that holds it, ASCII letters without case.
+// A pattern of at most `Longest` bytes; it matches a text that holds it
+// whole, ASCII letters without case.
+template <std::size_t Longest>
 struct pattern_rule {
-    folded_pattern pattern;
+    folded_pattern<Longest> pattern;
 
     void prepare(const char* text) { fold_pattern(text, pattern); }
     template <std::size_t N>
     static text_span judged(const char (&field)[N]) {
         return field_text(field);
     }
+    static text_span judged(const text_span& text) { return text; }
     bool matches(const text_span& text) const { return occurs_in(text, pattern); }
 };
 

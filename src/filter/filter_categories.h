@@ -15,6 +15,7 @@
 #include "filter/category_rules.h"
 #include "filter/filter_set.h"
 #include "filter/passing_entries.h"
+#include "filter/record_texts.h"
 #include "ingest/log_entry.h"
 #include "ingest/text_field.h"
 
@@ -43,8 +44,9 @@ struct list_element<Filter (filter_set::*)[N]> {
 
 // One category: `List` and `Count` its members of filter_set, `Value` the
 // filter_value its rules are prepared from, `Rule` the kind of rule, `Field`
-// the member of log_entry it judges, and `Part` the bytes of a record that
-// judging reads in a usual record.
+// what of a record it judges (a member of log_entry, or a function that
+// reads a text of a record), and `Part` the bytes of a record that judging
+// reads in a usual record.
 template <filter_category Id, auto List, auto Count, class Value, class Rule, auto Field,
           record_part Part>
 struct category_row;
@@ -57,7 +59,6 @@ struct category_row<Id, List, Count, filter_value<Values...>, Rule, Field, Part>
     static constexpr filter_category id = Id;
     static constexpr auto list = List;
     static constexpr auto count = Count;
-    static constexpr auto field = Field;
     static constexpr record_part part = Part;
 
     // Copies the value of `from` into `to`, texts bounded by their fields.
@@ -66,6 +67,14 @@ struct category_row<Id, List, Count, filter_value<Values...>, Rule, Field, Part>
     }
     // Makes `to` the rule of filter `from`.
     static void prepare(const filter& from, rule& to) { to.prepare(from.*Values...); }
+    // What the rule judges in record `e`.
+    static auto judged_in(const log_entry& e) {
+        if constexpr (std::is_member_object_pointer_v<decltype(Field)>) {
+            return rule::judged(e.*Field);
+        } else {
+            return rule::judged(Field(e));
+        }
+    }
 };
 
 // The position of the row of category `Id` among `Rows`, or their number
@@ -144,6 +153,10 @@ struct category_table {
     }
 };
 
+// The longest pattern a text filter holds.
+template <class Filter>
+inline constexpr std::size_t PATTERN_LONGEST = sizeof(Filter::pattern) - 1;
+
 // The categories. Rows stand in the order of the cost of judging, cheapest
 // first (one integer, six integers, a short text, then searches), which is
 // where the trial order starts from.
@@ -158,13 +171,14 @@ using filter_categories = category_table<
                  filter_value<&ip_filter::ip_address>, address_rule, &log_entry::ip_address,
                  ADDRESS_PART>,
     category_row<filter_category::method, &filter_set::method_filters, &filter_set::method_count,
-                 filter_value<&method_filter::pattern>, pattern_rule, &log_entry::method,
-                 METHOD_PART>,
+                 filter_value<&method_filter::pattern>, pattern_rule<PATTERN_LONGEST<method_filter>>,
+                 &log_entry::method, METHOD_PART>,
     category_row<filter_category::user_agent, &filter_set::user_agent_filters,
                  &filter_set::user_agent_count, filter_value<&user_agent_filter::pattern>,
-                 pattern_rule, &log_entry::user_agent, USER_AGENT_PART>,
+                 pattern_rule<PATTERN_LONGEST<user_agent_filter>>, user_agent_text,
+                 USER_AGENT_PART>,
     category_row<filter_category::url, &filter_set::url_filters, &filter_set::url_count,
-                 filter_value<&url_filter::pattern>, pattern_rule, &log_entry::url_path,
-                 URL_PART>>;
+                 filter_value<&url_filter::pattern>, pattern_rule<PATTERN_LONGEST<url_filter>>,
+                 url_path_text, URL_PART>>;
 
 #endif

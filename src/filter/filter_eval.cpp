@@ -11,26 +11,20 @@
 
 namespace {
 
-// What the rule of the category of `Row` judges in record `e`.
-template <class Row>
-auto judged_in(const log_entry& e) {
-    return Row::rule::judged(e.*Row::field);
-}
-
 // What the category of `Row` says of record `e`: whether it accepts it
 // (1 or 0), whether one of its exclusions matches, whether one of its
 // inclusions matches.
 template <class Row>
 int record_accepted(const prepared_filters& p, const log_entry& e) {
-    return category_accepts<Row>(p, judged_in<Row>(e));
+    return category_accepts<Row>(p, Row::judged_in(e));
 }
 template <class Row>
 bool record_excluded(const prepared_filters& p, const log_entry& e) {
-    return excluded_by<Row>(p, judged_in<Row>(e));
+    return excluded_by<Row>(p, Row::judged_in(e));
 }
 template <class Row>
 bool record_included(const prepared_filters& p, const log_entry& e) {
-    return included_by<Row>(p, judged_in<Row>(e));
+    return included_by<Row>(p, Row::judged_in(e));
 }
 
 // Whether the record passes, the categories before order[from] having

@@ -59,7 +59,8 @@ inline constexpr record_part STATUS_PART{offsetof(log_entry, status_code),
 inline constexpr record_part STATUS_AND_BYTES_PART{
     offsetof(log_entry, status_code), offsetof(log_entry, time) - offsetof(log_entry, status_code)};
 inline constexpr record_part TIME_PART{offsetof(log_entry, time), sizeof(log_entry::time)};
-// The four numbers, status code to UTC offset, which lie side by side.
+// The numbers that lie side by side, status code to UTC offset, and the
+// marks with the numbers of the texts kept beside the store.
 inline constexpr record_part NUMBERS_PART{
     offsetof(log_entry, status_code),
     offsetof(log_entry, reserved) - offsetof(log_entry, status_code)};

@@ -91,8 +91,7 @@ int category_accepts(const prepared_filters& p, const Judged& judged) {
 }
 
 // Whether one category of the filter set accepts a plain value instead of
-// a record field: 1 or 0. A text takes part by its first 511 bytes, an
-// address whole.
+// a record field: 1 or 0. A text takes part whole.
 int status_code_matches(int32_t status_code);
 int method_matches(const char* method);
 int ip_address_matches(const char* ip_address);

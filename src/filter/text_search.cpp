@@ -3,6 +3,7 @@
 #include "filter/text_search.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -18,32 +19,43 @@ constexpr unsigned char fold(unsigned char c) {
     return is_upper(c) ? static_cast<unsigned char>(c | CASE_BIT) : c;
 }
 
+// A pattern of any length folded into memory of its own.
+struct any_folded_pattern {
+    std::size_t length;
+    pattern_head head;
+    const unsigned char* bytes;
+    const unsigned char* case_bits;
+};
+
 }  // namespace
 
-void fold_pattern(const char* pattern, folded_pattern& out) {
-    std::size_t length = 0;
-    while (length < PATTERN_LIMIT && pattern[length] != '\0') {
-        const unsigned char c = fold(static_cast<unsigned char>(pattern[length]));
-        out.bytes[length] = c;
-        out.case_bits[length] = is_lower(c) ? CASE_BIT : 0;
-        ++length;
+void fold_bytes(const char* pattern, std::size_t length, unsigned char* bytes,
+                unsigned char* case_bits, std::size_t room) {
+    for (std::size_t k = 0; k < length; ++k) {
+        const unsigned char c = fold(static_cast<unsigned char>(pattern[k]));
+        bytes[k] = c;
+        case_bits[k] = is_lower(c) ? CASE_BIT : 0;
     }
-    out.length = length;
-    std::memset(out.bytes + length, 0, sizeof out.bytes - length);
-    std::memset(out.case_bits + length, 0, sizeof out.case_bits - length);
-    out.first = byte_block{} + out.bytes[0];
-    out.first_bits = byte_block{} + out.case_bits[0];
-    out.second = byte_block{} + out.bytes[1];
-    out.second_bits = byte_block{} + out.case_bits[1];
+    std::memset(bytes + length, 0, room - length);
+    std::memset(case_bits + length, 0, room - length);
+}
+
+pattern_head head_of(const unsigned char* bytes, const unsigned char* case_bits) {
+    return {byte_block{} + bytes[0], byte_block{} + case_bits[0], byte_block{} + bytes[1],
+            byte_block{} + case_bits[1]};
 }
 
 text_span bounded_text(const char* text) {
-    const std::size_t length = strnlen(text, TEXT_LIMIT);
+    const std::size_t length = std::strlen(text);
     return {reinterpret_cast<const unsigned char*>(text), length, length};
 }
 
 int search_in_string(const char* text, const char* pattern) {
-    folded_pattern folded;
-    fold_pattern(pattern, folded);
-    return occurs_in(bounded_text(text), folded) ? 1 : 0;
+    const std::size_t length = std::strlen(pattern);
+    const std::size_t room = folded_room(length);
+    std::vector<unsigned char> folded(2 * room);
+    fold_bytes(pattern, length, folded.data(), folded.data() + room, room);
+    const any_folded_pattern p{length, head_of(folded.data(), folded.data() + room),
+                               folded.data(), folded.data() + room};
+    return occurs_in(bounded_text(text), p) ? 1 : 0;
 }

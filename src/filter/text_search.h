@@ -1,6 +1,7 @@
 // The case-folded substring search of the text filters: a pattern folded
 // once, then looked for in a text sixteen bytes at a time, ASCII letters
-// compared without regard to case and every other byte as it is.
+// compared without regard to case and every other byte as it is. The whole
+// text and the whole pattern take part.
 #ifndef VELDRASK_FILTER_TEXT_SEARCH_H
 #define VELDRASK_FILTER_TEXT_SEARCH_H
 
@@ -8,32 +9,56 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "ingest/byte_block.h"
 
-inline constexpr std::size_t TEXT_LIMIT = 511;     // bytes of a text that take part in a search
-inline constexpr std::size_t PATTERN_LIMIT = 255;  // bytes of a pattern that take part
-
-// A pattern cut to PATTERN_LIMIT bytes and folded. A text byte t matches
+// Folds the `length` bytes at `pattern` into `bytes` and `case_bits`, and
+// fills both with zeros from `length` up to `room`. A text byte t matches
 // position k exactly when (t | case_bits[k]) == bytes[k]: case_bits[k] is
 // 0x20 where bytes[k] is a lower-case letter, which lets both cases of that
 // letter through and nothing else; elsewhere it is 0 and only the byte
-// itself matches. Both arrays are zero past `length` and hold whole blocks.
-struct folded_pattern {
-    std::size_t length;
-    byte_block first;        // bytes[0] in every position
-    byte_block first_bits;   // case_bits[0] in every position
-    byte_block second;       // bytes[1] in every position
-    byte_block second_bits;  // case_bits[1] in every position
-    unsigned char bytes[PATTERN_LIMIT + 1];
-    unsigned char case_bits[PATTERN_LIMIT + 1];
+// itself matches. Requires length <= room.
+void fold_bytes(const char* pattern, std::size_t length, unsigned char* bytes,
+                unsigned char* case_bits, std::size_t room);
+
+// The first two positions of a folded pattern, each in every position of a
+// block: the test that finds the places where a match may begin.
+struct pattern_head {
+    byte_block first;
+    byte_block first_bits;
+    byte_block second;
+    byte_block second_bits;
 };
 
-static_assert(sizeof(folded_pattern::bytes) % BLOCK_BYTES == 0);
+// The head of a folded pattern of at least two positions (zeros past its
+// length).
+pattern_head head_of(const unsigned char* bytes, const unsigned char* case_bits);
+
+// The bytes a pattern of `length` bytes is folded into: whole blocks, one
+// position at least after the pattern.
+constexpr std::size_t folded_room(std::size_t length) {
+    return (length / BLOCK_BYTES + 1) * BLOCK_BYTES;
+}
+
+// A pattern of at most `Longest` bytes, folded; both arrays zero past
+// `length`.
+template <std::size_t Longest>
+struct folded_pattern {
+    std::size_t length;
+    pattern_head head;
+    unsigned char bytes[folded_room(Longest)];
+    unsigned char case_bits[folded_room(Longest)];
+};
 
 // Fills `out` with the folded form of the zero-terminated `pattern`; reads
-// no further than PATTERN_LIMIT bytes or its terminator.
-void fold_pattern(const char* pattern, folded_pattern& out);
+// no further than `Longest` bytes or its terminator.
+template <std::size_t Longest>
+void fold_pattern(const char* pattern, folded_pattern<Longest>& out) {
+    out.length = strnlen(pattern, Longest);
+    fold_bytes(pattern, out.length, out.bytes, out.case_bits, sizeof out.bytes);
+    out.head = head_of(out.bytes, out.case_bits);
+}
 
 // The bytes of a text that take part in a search (none of them zero), and
 // how many bytes from `bytes` on may be loaded: a record field may be read
@@ -44,26 +69,22 @@ struct text_span {
     std::size_t readable;
 };
 
-// A text given only by its pointer: its bytes up to the terminator, at most
-// TEXT_LIMIT of them; nothing past the terminator is readable.
+// A text given only by its pointer: its bytes up to the terminator; nothing
+// past the terminator is readable.
 text_span bounded_text(const char* text);
 
-// A record field: at most TEXT_LIMIT bytes of it up to its terminator, and
-// the whole field readable, nothing past its end.
+// A record field: its bytes up to its terminator, and the whole field
+// readable, nothing past its end.
 template <std::size_t N>
 text_span field_text(const char (&field)[N]) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(field);
-    constexpr std::size_t limit = std::min(TEXT_LIMIT, N);
     std::size_t i = 0;
-    for (; i < limit && i + BLOCK_BYTES <= N; i += BLOCK_BYTES) {
+    for (; i + BLOCK_BYTES <= N; i += BLOCK_BYTES) {
         const uint32_t ends = bits_of(load_block(bytes + i) == 0);
-        if (ends != 0) {
-            return {bytes, std::min(i + static_cast<std::size_t>(std::countr_zero(ends)), limit),
-                    N};
-        }
+        if (ends != 0) return {bytes, i + static_cast<std::size_t>(std::countr_zero(ends)), N};
     }
-    while (i < limit && bytes[i] != 0) ++i;
-    return {bytes, std::min(i, limit), N};
+    while (i < N && bytes[i] != 0) ++i;
+    return {bytes, i, N};
 }
 
 // The bits of the first `count` positions of a block.
@@ -72,8 +93,9 @@ inline uint32_t first_positions(std::size_t count) {
 }
 
 // Whether the pattern matches the text at `at`, of which `room` >= length
-// bytes may be loaded.
-inline bool matches_at(const unsigned char* at, std::size_t room, const folded_pattern& p) {
+// bytes may be loaded. `Pattern` is a folded_pattern or has its members.
+template <class Pattern>
+bool matches_at(const unsigned char* at, std::size_t room, const Pattern& p) {
     std::size_t k = 0;
     for (; k < p.length && k + BLOCK_BYTES <= room; k += BLOCK_BYTES) {
         const byte_block text = load_block(at + k) | load_block(p.case_bits + k);
@@ -89,10 +111,12 @@ inline bool matches_at(const unsigned char* at, std::size_t room, const folded_p
 // Whether the folded pattern occurs in the text without regard to the case
 // of ASCII letters. Loads nothing outside the text's readable bytes. Kept
 // inline: the filter walk calls it for every record.
-[[gnu::always_inline]] inline bool occurs_in(const text_span& text, const folded_pattern& p) {
+template <class Pattern>
+[[gnu::always_inline]] inline bool occurs_in(const text_span& text, const Pattern& p) {
     if (p.length == 0) return true;
     if (p.length > text.length) return false;
     const std::size_t starts = text.length - p.length + 1;  // positions a match may begin at
+    const pattern_head& head = p.head;
     // Whether a match begins at one of the candidate positions of the block at i.
     auto matches_among = [&text, &p, starts](std::size_t i, uint32_t candidates) {
         if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
@@ -108,13 +132,14 @@ inline bool matches_at(const unsigned char* at, std::size_t room, const folded_p
     if (p.length >= 2) {
         for (; i < starts && i + BLOCK_BYTES + 1 <= text.readable; i += BLOCK_BYTES) {
             const uint32_t candidates =
-                bits_of((load_block(text.bytes + i) | p.first_bits) == p.first) &
-                bits_of((load_block(text.bytes + i + 1) | p.second_bits) == p.second);
+                bits_of((load_block(text.bytes + i) | head.first_bits) == head.first) &
+                bits_of((load_block(text.bytes + i + 1) | head.second_bits) == head.second);
             if (matches_among(i, candidates)) return true;
         }
     }
     for (; i < starts && i + BLOCK_BYTES <= text.readable; i += BLOCK_BYTES) {
-        if (matches_among(i, bits_of((load_block(text.bytes + i) | p.first_bits) == p.first))) {
+        if (matches_among(i,
+                          bits_of((load_block(text.bytes + i) | head.first_bits) == head.first))) {
             return true;
         }
     }
@@ -128,8 +153,9 @@ inline bool matches_at(const unsigned char* at, std::size_t room, const folded_p
     return false;
 }
 
-// 1 when the pattern's first 255 bytes occur in the text's first 511 bytes,
-// ASCII letters compared without case; else 0. An empty pattern always occurs.
+// 1 when the whole pattern occurs in the whole text, ASCII letters compared
+// without case; else 0. An empty pattern always occurs. Throws
+// std::bad_alloc when no memory is left to fold the pattern in.
 int search_in_string(const char* text, const char* pattern);
 
 #endif

@@ -22,6 +22,7 @@
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
 #include "ingest/load_report.h"
+#include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 
@@ -159,6 +160,7 @@ void read_file(const char* path, foreign_file foreign) {
         report_load_error(MSG_OPEN_FAILED, shown(path).c_str());
         return;
     }
+    remember_loaded_file(file);
     report_load_info(MSG_LOADING, shown(path).c_str());
     const std::string source = source_text(path);
     int32_t records = 0;

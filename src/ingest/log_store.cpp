@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "ingest/load_report.h"
+#include "ingest/loaded_files.h"
 #include "ingest/long_texts.h"
 
 log_entry* all_entries = nullptr;
@@ -104,6 +105,7 @@ void cleanup_memory() {
     release_long_texts();
     max_entries = 0;
     total_entries = 0;
+    forget_loaded_files();
 }
 
 void cleanup_and_exit() {

@@ -30,7 +30,8 @@ void mem_expand_dynamically();
 void discard_entries();
 
 // Releases the store (with its message when a block is held) and the long
-// texts kept beside it, and zeroes both counts. Safe to call more than once.
+// texts kept beside it, zeroes both counts and forgets the files loaded.
+// Safe to call more than once.
 void cleanup_memory();
 
 // Writes the end line, releases the store and ends the process with status 1.

@@ -254,18 +254,19 @@ int run_batch(const batch_request& request) {
     if (reports.empty()) return 1;
 
     window_pass pass(reports);
-    {
-        streamed_load streamed(pass);
-        allocate_initial_memory(WINDOW_RECORDS);
-        load_log_file(request.input);
-        // Nothing read is a failure; an input that was read but empty is not.
-        if (files_read_whole() == 0) {
-            std::fprintf(stderr, MSG_NOTHING_READ, request.input);
-            cleanup_memory();
-            return 1;
-        }
+    streamed_load streamed(pass);
+    allocate_initial_memory(WINDOW_RECORDS);
+    load_log_file(request.input);
+    // Nothing read is a failure; an input that was read but empty is not.
+    const bool read = files_read_whole() > 0;
+    if (read) {
         pass.take_window();
-        cleanup_memory();
+    } else {
+        std::fprintf(stderr, MSG_NOTHING_READ, request.input);
     }
-    return finish_reports(reports, pass.records()) ? 0 : 1;
+    // The export asks for the loaded files once more before it takes its
+    // name, and the store's release forgets them: the reports come first.
+    const bool written = read && finish_reports(reports, pass.records());
+    cleanup_memory();
+    return written ? 0 : 1;
 }

@@ -3,11 +3,27 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <new>
 
 #include "console/console_input.h"
 #include "menus/status_panel.h"
 
 static constexpr char MSG_OUT_OF_RANGE[] = "Ungültige Auswahl! Bitte wählen Sie 1-%d.\n";
+static constexpr char MSG_OUT_OF_MEMORY[] = "ERROR: Nicht genügend Arbeitsspeicher!\n";
+
+namespace {
+
+// Runs a view or an action; when it runs out of memory, says so and
+// returns, the memory it took released on the way out.
+void run_within_memory(void (*step)()) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        std::fputs(MSG_OUT_OF_MEMORY, stdout);
+    }
+}
+
+}  // namespace
 
 void write_items(std::span<const menu_item> items) {
     for (const menu_item& item : items) std::puts(item.label);
@@ -20,7 +36,7 @@ const menu_item* item_numbered(std::span<const menu_item> items, int32_t choice)
 
 void run_menu(const looping_menu& menu) {
     for (;;) {
-        show_status();
+        run_within_memory(show_status);
         std::puts(menu.heading);
         if (menu.write_details != nullptr) menu.write_details();
         write_items(menu.items);
@@ -37,6 +53,6 @@ void run_menu(const looping_menu& menu) {
         }
         // The item without an action leads back.
         if (item->action == nullptr) return;
-        item->action();
+        run_within_memory(item->action);
     }
 }

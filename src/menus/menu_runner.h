@@ -36,7 +36,9 @@ const menu_item* item_numbered(std::span<const menu_item> items, int32_t choice)
 // prompt, then acts on the answer: no number writes no_number_message, a
 // number beyond the items "Ungültige Auswahl! Bitte wählen Sie 1-<count>.",
 // and an item runs its action; then all again. Returns when the item without
-// an action is chosen. Lets end_of_input through.
+// an action is chosen. A panel or an action that runs out of memory ends
+// with "ERROR: Nicht genügend Arbeitsspeicher!" and the menu goes on. Lets
+// end_of_input through.
 void run_menu(const looping_menu& menu);
 
 #endif

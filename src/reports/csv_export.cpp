@@ -1,6 +1,9 @@
 // The export dialog: the file name asked, the timeline CSV file written in
-// large blocks, the outcome reported.
+// large blocks into a new file that replaces the name once it is whole, the
+// outcome reported.
 #include "reports/csv_export.h"
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -9,15 +12,22 @@
 
 #include "console/console_input.h"
 #include "filter/passing_entries.h"
+#include "ingest/loaded_files.h"
+#include "ingest/log_entry.h"
 #include "reports/csv_row.h"
+#include "reports/replacing_file.h"
 
 namespace {
 
 constexpr char MSG_PROMPT[] = "Dateiname für Timesketch-Export eingeben (ohne .csv): ";
 constexpr char MSG_CREATE_FAILED[] = "ERROR: Kann Datei '%s' nicht erstellen!\n";
 constexpr char MSG_WRITE_FAILED[] = "ERROR: Fehler beim Schreiben der Datei '%s'!\n";
+constexpr char MSG_LOADED_LOG[] =
+    "ERROR: Die Datei '%s' ist eine geladene Log-Datei und wird nicht überschrieben!\n";
 constexpr char MSG_EXPORTED[] =
     "%d Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
+constexpr char MSG_WITHOUT_VALID_TIME[] =
+    "WARNUNG: %d exportierte Einträge haben keine gültige Zeitangabe.\n";
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";
@@ -55,6 +65,24 @@ void read_file_name(char (&name)[FILE_NAME_SIZE]) {
     std::memcpy(name + std::strlen(name), FILE_SUFFIX, sizeof FILE_SUFFIX);
 }
 
+// What stands at the name (links followed) and keeps the export from
+// starting or from taking the name: a file loaded in this run, or a
+// directory. Writes the refusal to `errors`.
+bool refused_target(const char* name, std::FILE* errors) {
+    struct stat status;
+    // Nothing there, or nothing that can be asked: the export may try.
+    if (stat(name, &status) != 0) return false;
+    if (is_loaded_file(status.st_dev, status.st_ino)) {
+        std::fprintf(errors, MSG_LOADED_LOG, name);
+        return true;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        std::fprintf(errors, MSG_CREATE_FAILED, name);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void export_filtered_entries() {
@@ -63,20 +91,17 @@ void export_filtered_entries() {
     read_file_name(name);
 
     timeline_export file;
-    // A missing directory or no permission: nothing is written.
+    // A refused name, a missing directory or no permission: nothing is
+    // touched.
     if (!file.open(name, stdout)) return;
     file.add_passing_entries();
     file.finish(stdout);
 }
 
-timeline_export::~timeline_export() {
-    if (file_ != nullptr) std::fclose(file_);
-}
-
 bool timeline_export::open(const char* name, std::FILE* errors) {
     name_ = name;
-    file_ = std::fopen(name, "w");
-    if (file_ == nullptr) {
+    if (refused_target(name, errors)) return false;
+    if (!file_.create(name)) {
         std::fprintf(errors, MSG_CREATE_FAILED, name);
         return false;
     }
@@ -89,34 +114,51 @@ bool timeline_export::open(const char* name, std::FILE* errors) {
 // Writes what the block holds and empties it; false when the stream reports
 // a failure.
 bool timeline_export::write_block() {
-    failed_ = failed_ || !write_bytes(file_, block_.data(), used_);
+    failed_ = failed_ || !write_bytes(file_.stream(), block_.data(), used_);
     used_ = 0;
     return !failed_;
 }
 
 // Rows are put together in the block, which is written whenever it could
-// not take one more.
+// not take one more; a row longer than the block makes it larger.
 void timeline_export::add_passing_entries() {
     if (failed_) return;
     csv_row_writer writer;
     for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
-        if (block_.size() - used_ < CSV_ROW_CAPACITY && !write_block()) return false;
+        const std::size_t room = csv_row_room(entry);
+        if (block_.size() - used_ < room) {
+            if (!write_block()) return false;
+            if (block_.size() < room) block_.resize(room);
+        }
         used_ = static_cast<std::size_t>(writer.put_row(block_.data() + used_, entry) -
                                          block_.data());
         ++rows_;
+        if (has_invalid_time(entry)) ++without_valid_time_;
         return true;
     });
 }
 
 bool timeline_export::finish(std::FILE* errors) {
-    bool written = write_block();
-    // A full disk may show only when the last block is written at the close.
-    bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (written && closed) {
-        std::printf(MSG_EXPORTED, rows_, name_);
-        return true;
+    // A failed write drops the new file; the name keeps what it held.
+    if (!write_block()) {
+        std::fprintf(errors, MSG_WRITE_FAILED, name_);
+        return false;
     }
-    std::fprintf(errors, MSG_WRITE_FAILED, name_);
+    // The records may have been read after the name was first looked at: a
+    // log among them is refused still.
+    if (refused_target(name_, errors)) return false;
+    switch (file_.finish()) {
+        case replacing_file::outcome::replaced:
+            std::printf(MSG_EXPORTED, rows_, name_);
+            // The timeline's reader drops such rows: name them.
+            if (without_valid_time_ > 0) std::printf(MSG_WITHOUT_VALID_TIME, without_valid_time_);
+            return true;
+        case replacing_file::outcome::write_failed:
+            std::fprintf(errors, MSG_WRITE_FAILED, name_);
+            return false;
+        case replacing_file::outcome::name_failed:
+            std::fprintf(errors, MSG_CREATE_FAILED, name_);
+            return false;
+    }
     return false;
 }

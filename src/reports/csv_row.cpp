@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "filter/record_texts.h"
+#include "ingest/long_texts.h"
 #include "ingest/text_field.h"
 #include "reports/civil_time.h"
 #include "reports/decimal_text.h"
@@ -22,15 +24,15 @@ char* put_fixed(char* out, const char (&text)[N]) {
     return out + N - 1;
 }
 
-// A text field as a quoted CSV column writes it: its bytes up to the
-// terminator, every double quote twice. Whole blocks of the field are
-// copied at once up to the first quote or terminator; a block is always
+// A text as a quoted CSV column writes it: its bytes up to the first zero
+// byte or up to `readable`, every double quote twice. Whole blocks are
+// copied at once up to the first quote or zero byte; a block is always
 // stored whole, so `out` needs BLOCK_BYTES of room past the copy.
-template <std::size_t N>
-char* put_csv_text(char* out, const char (&field)[N]) {
+[[gnu::always_inline]] inline char* put_csv_text(char* out, const char* text,
+                                                 std::size_t readable) {
     std::size_t at = 0;
-    while (at + BLOCK_BYTES <= N) {
-        const byte_block block = load_block(field + at);
+    while (at + BLOCK_BYTES <= readable) {
+        const byte_block block = load_block(text + at);
         std::memcpy(out, &block, BLOCK_BYTES);
         const uint32_t stops = bits_of((block == 0) | (block == '"'));
         if (stops == 0) {
@@ -41,16 +43,27 @@ char* put_csv_text(char* out, const char (&field)[N]) {
         const auto kept = static_cast<std::size_t>(std::countr_zero(stops));
         out += kept;
         at += kept;
-        if (field[at] == '\0') return out;
+        if (text[at] == '\0') return out;
         *out++ = '"';
         *out++ = '"';
         ++at;
     }
-    for (; at < N && field[at] != '\0'; ++at) {
-        if (field[at] == '"') *out++ = '"';
-        *out++ = field[at];
+    for (; at < readable && text[at] != '\0'; ++at) {
+        if (text[at] == '"') *out++ = '"';
+        *out++ = text[at];
     }
     return out;
+}
+
+// A text field, readable whole.
+template <std::size_t N>
+char* put_csv_text(char* out, const char (&field)[N]) {
+    return put_csv_text(out, field, N);
+}
+
+// The whole URL path or user agent of a record.
+char* put_csv_text(char* out, const text_span& text) {
+    return put_csv_text(out, reinterpret_cast<const char*>(text.bytes), text.readable);
 }
 
 // Appends the bytes of [begin, end), which lie earlier in the same row.
@@ -116,14 +129,14 @@ char* csv_row_writer::put_row(char* out, const log_entry& entry) {
     const char* method_end = out;
     out = put_fixed(out, ROW_BETWEEN_TEXTS);
     const char* url = out;
-    out = put_csv_text(out, entry.url_path);
+    out = put_csv_text(out, url_path_text(entry));
     const char* url_end = out;
     out = put_fixed(out, ROW_BEFORE_NUMBERS);
     out = put_decimal(out, entry.status_code);
     *out++ = ',';
     out = put_decimal(out, entry.bytes_sent);
     out = put_fixed(out, ROW_BEFORE_TEXT);
-    out = put_csv_text(out, entry.user_agent);
+    out = put_csv_text(out, user_agent_text(entry));
     out = put_fixed(out, ROW_BETWEEN_TEXTS);
     out = put_csv_text(out, entry.source_file);
     out = put_fixed(out, ROW_BETWEEN_TEXTS);
@@ -137,4 +150,13 @@ char* csv_row_writer::put_row(char* out, const log_entry& entry) {
     *out++ = ' ';
     out = put_decimal(out, entry.status_code);
     return put_fixed(out, ROW_END);
+}
+
+std::size_t csv_row_room(const log_entry& entry) {
+    if ((entry.marks & (ENTRY_LONG_URL_PATH | ENTRY_LONG_USER_AGENT)) == 0) {
+        return CSV_ROW_CAPACITY;
+    }
+    // The path is written twice, in its column and in the message.
+    return CSV_ROW_CAPACITY + 2 * (2 * full_url_path(entry).size()) +
+           2 * full_user_agent(entry).size();
 }

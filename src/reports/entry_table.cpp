@@ -8,6 +8,7 @@
 #include "console/terminal_text.h"
 #include "filter/filter_eval.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
 #include "ingest/text_field.h"
 
 namespace {
@@ -45,13 +46,13 @@ void print_table_head(std::FILE* out) {
     std::fprintf(out, "%s\n%s\n%s\n", MSG_HEADING, MSG_COLUMNS, MSG_RULE);
 }
 
-// The texts from the log as terminal_safe writes them, the method (letters
-// only) as it is.
+// The texts from the log whole, as terminal_safe writes them, the method
+// (letters only) as it is.
 void print_table_row(std::FILE* out, const log_entry& entry) {
     static row_scratch scratch;
     const std::string_view ip = terminal_safe(field_view(entry.ip_address), scratch.ip_address);
-    const std::string_view url = terminal_safe(field_view(entry.url_path), scratch.url_path);
-    const std::string_view agent = terminal_safe(field_view(entry.user_agent), scratch.user_agent);
+    const std::string_view url = terminal_safe(full_url_path(entry), scratch.url_path);
+    const std::string_view agent = terminal_safe(full_user_agent(entry), scratch.user_agent);
     const log_time& t = entry.time;
     std::fprintf(out, ROW_FORMAT, printf_length(ip), ip.data(), entry.method, printf_length(url),
                  url.data(), entry.status_code, entry.bytes_sent, printf_length(agent),

@@ -10,6 +10,7 @@
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
+#include "filter/record_texts.h"
 #include "reports/value_tally.h"
 
 namespace {
@@ -37,14 +38,32 @@ struct user_agent_texts {
 // Passing records whose field is fetched ahead of the one being counted.
 constexpr int32_t FETCH_DISTANCE = 16;
 
-// Counts the text of one field over the passing records, with the part
-// `Fetched` of each fetched ahead.
-template <record_part Fetched, std::size_t N>
-void tally_field(value_tally& tally, char (log_entry::*field)[N]) {
+// What the tally counts of a record: the bytes from `bytes` up to the first
+// zero byte or `capacity`, as value_tally::add takes them.
+struct counted_text {
+    const char* bytes;
+    std::size_t capacity;
+};
+
+counted_text address_of(const log_entry& entry) {
+    return {entry.ip_address, sizeof entry.ip_address};
+}
+
+// The whole user agent: the field, or the text kept beside the store.
+counted_text user_agent_of(const log_entry& entry) {
+    const text_span text = user_agent_text(entry);
+    return {reinterpret_cast<const char*>(text.bytes), text.readable};
+}
+
+// Counts one text of each passing record, with the part `Fetched` of each
+// fetched ahead.
+template <record_part Fetched>
+void tally_texts(value_tally& tally, counted_text (*text_of)(const log_entry&)) {
     for_each_passing_entry(
         FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, Fetched); },
-        [&tally, field](const log_entry& entry) {
-            tally.add(entry.*field, N);
+        [&tally, text_of](const log_entry& entry) {
+            const counted_text text = text_of(entry);
+            tally.add(text.bytes, text.capacity);
             return true;
         });
 }
@@ -98,9 +117,9 @@ void show_top_user_agents() {
 
 void tally_passing_entries(value_tally& tally, ranked_field field) {
     if (field == ranked_field::ip_address) {
-        tally_field<ADDRESS_PART>(tally, &log_entry::ip_address);
+        tally_texts<ADDRESS_PART>(tally, address_of);
     } else {
-        tally_field<USER_AGENT_PART>(tally, &log_entry::user_agent);
+        tally_texts<USER_AGENT_PART>(tally, user_agent_of);
     }
     tally.settle();
 }

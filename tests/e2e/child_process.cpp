@@ -79,6 +79,15 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
     return out;
 }
 
+// Sets a resource limit when one is asked for; false when it cannot be set.
+bool set_limit(int resource, const std::optional<unsigned long long>& limit) {
+    if (!limit) return true;
+    struct rlimit lim {};
+    lim.rlim_cur = *limit;
+    lim.rlim_max = *limit;
+    return setrlimit(resource, &lim) == 0;
+}
+
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const child_request& request, const char* program, char** argv,
                              char** envp, int in, int out, int err, int report) {
@@ -93,15 +102,15 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(request.working_dir.c_str()) == 0) {
-        bool limited = true;
-        if (request.address_space_limit) {
-            struct rlimit lim {};
-            lim.rlim_cur = *request.address_space_limit;
-            lim.rlim_max = *request.address_space_limit;
-            limited = setrlimit(RLIMIT_AS, &lim) == 0;
-        }
-        if (limited) execve(program, argv, envp);
+    if (request.file_size_limit) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+    if (chdir(request.working_dir.c_str()) == 0 &&
+        set_limit(RLIMIT_AS, request.address_space_limit) &&
+        set_limit(RLIMIT_FSIZE, request.file_size_limit)) {
+        execve(program, argv, envp);
     }
     int e = errno;
     (void)!write(report, &e, sizeof e);

@@ -14,6 +14,9 @@ struct child_request {
     std::string input;                     // written to stdin, which is then closed
     std::vector<std::string> environment;  // "NAME=value", added over the inherited ones
     std::optional<unsigned long long> address_space_limit;  // RLIMIT_AS in bytes
+    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a longer write fails with
+    // EFBIG, as on a full disk.
+    std::optional<unsigned long long> file_size_limit;
     std::chrono::milliseconds timeout{20000};
 };
 

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -46,7 +47,7 @@ const std::set<std::string> CASE_ENTRIES = {
     "why",      "args",        "stdin",        "status",
     "stdout",   "stdout.head", "stdout.lines", "stdout.unordered",
     "stderr",   "uses",        "fixtures",     "setup",
-    "limit_as", "files",       "absent"};
+    "limit_as", "limit_fsize", "files",        "absent"};
 
 struct e2e_case {
     std::string name;  // test name: the directory name in [A-Za-z0-9_]
@@ -117,6 +118,7 @@ struct case_plan {
     std::optional<std::string> stdout_exact, stdout_head, stdout_lines, stdout_unordered;
     std::string stderr_exact;  // nothing, unless the case says otherwise
     std::optional<unsigned long long> limit_as;
+    std::optional<unsigned long long> limit_fsize;
     std::vector<fs::path> shared_fixtures;  // copied before the case's own fixtures
     bool has_setup = false;
     std::vector<std::string> absent;
@@ -144,12 +146,15 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
             return "status must be a number 0 to 255, not '" + text + "'";
         plan.status = std::stoi(text);
     }
-    if (auto limit = optional_file(c.dir, "limit_as")) {
-        std::string text = trimmed(*limit);
-        if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
-            text.size() > 15)
-            return "limit_as must be a number of bytes, not '" + text + "'";
-        plan.limit_as = std::stoull(text);
+    for (auto [entry, limit] : {std::pair{"limit_as", &plan.limit_as},
+                                std::pair{"limit_fsize", &plan.limit_fsize}}) {
+        if (auto file = optional_file(c.dir, entry)) {
+            std::string text = trimmed(*file);
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+                text.size() > 15)
+                return std::string(entry) + " must be a number of bytes, not '" + text + "'";
+            *limit = std::stoull(text);
+        }
     }
     plan.stdout_exact = optional_file(c.dir, "stdout");
     plan.stdout_head = optional_file(c.dir, "stdout.head");
@@ -398,6 +403,7 @@ TEST_P(e2e, run) {
     run.input = plan.input;
     run.environment = env;
     run.address_space_limit = plan.limit_as;
+    run.file_size_limit = plan.limit_fsize;
     child_result r = run_child(run);
     ASSERT_TRUE(r.started) << r.failure;
 

@@ -226,7 +226,7 @@ bool all_letters(const std::string& text) {
 // method is 1 to 9 letters ended by a blank (a text without a blank ends its
 // first token in the closing quote, so it has none); its target runs to the
 // next blank. Otherwise the method is ATYPICAL and the target the whole
-// text. Targets are cut at 1023 bytes.
+// text. Targets are kept whole, however long.
 void split_request(const std::string& logged, std::string& method, std::string& url) {
     std::size_t blank = logged.find(' ');
     std::string candidate = blank == std::string::npos ? logged + "\"" : logged.substr(0, blank);
@@ -234,22 +234,29 @@ void split_request(const std::string& logged, std::string& method, std::string& 
         method = candidate;
         std::size_t start = logged.find_first_not_of(' ', blank);
         std::string rest = start == std::string::npos ? "" : logged.substr(start);
-        url = rest.substr(0, rest.find(' ')).substr(0, 1023);
+        url = rest.substr(0, rest.find(' '));
     } else {
         method = "ATYPICAL";
-        url = logged.substr(0, 1023);
+        url = logged;
     }
 }
 
 // nginx writes the user agent only when it read the request's headers: not
 // for a request line it refused (400), one too long (414), or a request
-// without protocol, which has no headers.
+// without protocol, which has no headers. It is kept whole, however long.
 std::string logged_user_agent(const std::string& request_line, const std::string& agent_field,
                               int status) {
     bool headers_read = status != 400 && status != 414 &&
                         request_line.find(" HTTP/") != std::string::npos;
     if (!headers_read || agent_field == "none") return "-";
-    return nginx_escape(from_hex(agent_field)).substr(0, 255);
+    return nginx_escape(from_hex(agent_field));
+}
+
+// The request line as nginx logs it: a line too long for its header
+// buffer (414) only as far as the buffer holds it, 8 KiB by default.
+std::string logged_request_line(const std::string& sent, int status) {
+    constexpr std::size_t HEADER_BUFFER = 8192;
+    return status == 414 ? sent.substr(0, HEADER_BUFFER) : sent;
 }
 
 bool read_manifest(const char* path, std::vector<expected_row>& rows) {
@@ -269,7 +276,8 @@ bool read_manifest(const char* path, std::vector<expected_row>& rows) {
         row.status = std::stoi(status);
         row.bytes = std::stol(bytes);
         std::string request_line = from_hex(request_hex);
-        split_request(nginx_escape(request_line), row.method, row.url);
+        split_request(nginx_escape(logged_request_line(request_line, row.status)), row.method,
+                      row.url);
         row.user_agent = logged_user_agent(request_line, agent, row.status);
         rows.push_back(row);
     }
@@ -388,12 +396,19 @@ bool is_parsing_timestamp(const std::string& text) {
 
 int failures = 0;
 
+// A text as a failure shows it: whole when short, else its length and ends.
+std::string shown(const std::string& text) {
+    if (text.size() <= 200) return "[" + text + "]";
+    return std::to_string(text.size()) + " bytes [" + text.substr(0, 80) + " ... " +
+           text.substr(text.size() - 80) + "]";
+}
+
 void expect(bool ok, const std::string& name, const std::string& what, const std::string& got,
             const std::string& want) {
     if (ok) return;
     ++failures;
-    std::cerr << "FAIL " << name << ": " << what << "\n  got:  [" << got << "]\n  want: [" << want
-              << "]\n";
+    std::cerr << "FAIL " << name << ": " << what << "\n  got:  " << shown(got) << "\n  want: "
+              << shown(want) << "\n";
 }
 
 void expect_equal(const std::string& name, const std::string& what, const std::string& got,

@@ -109,8 +109,10 @@ send() {
 }
 
 long3000=/$(printf 'a%.0s' $(seq 2999))
+long4000=/$(printf 'c%.0s' $(seq 3988))/etc/passwd
 long9000=/long/$(printf 'b%.0s' $(seq 8994))
 agent300=$(printf 'Z%.0s' $(seq 300))
+agent600="$(printf 'Y%.0s' $(seq 586)) Googlebot/2.1"
 spaced_user=$(printf 'a b [c]:secret' | base64)
 bracketed_user=$(printf 'a [bcd] e:secret' | base64)
 
@@ -129,9 +131,11 @@ send server_error GET /broken curl-broken
 send not_found GET /no/such/file curl-missing
 send query_string GET '/index.html?q=select%20*&lang=de,en&x=%22' curl-query
 send url_3000_bytes GET "$long3000" curl-3000
+send url_4000_bytes GET "$long4000" curl-4000
 send url_9000_bytes GET "$long9000" curl-9000
 send no_user_agent GET /index.html none
 send referrer_and_long_agent GET /index.html "$agent300" -e 'https://ref.example/?from="x"'
+send agent_600_bytes GET /index.html "$agent600"
 send utf8_user_agent GET /index.html 'Ünïcödé-Agent/1.0 ✓'
 send spaced_remote_user GET /index.html curl-auth -H "Authorization: Basic $spaced_user"
 send spaced_remote_user_on_error GET /limited curl-auth -H "Authorization: Basic $spaced_user"

@@ -8,6 +8,7 @@
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
+#include "ingest/loaded_files.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 
@@ -81,11 +82,13 @@ void with_console_input(const std::string& input, const std::function<void()>& a
 void veldrask_test::SetUp() {
     release_store_silently();
     release_long_texts();
+    forget_loaded_files();
     reset_filters();
 }
 
 void veldrask_test::TearDown() {
     release_store_silently();
     release_long_texts();
+    forget_loaded_files();
     reset_filters();
 }

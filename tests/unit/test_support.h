@@ -24,8 +24,9 @@ std::string capture_stdout(const std::function<void()>& action);
 // an end_of_input thrown by `action` passes through.
 void with_console_input(const std::string& input, const std::function<void()>& action);
 
-// Resets the four globals (empty store, empty filter set in AND mode) and
-// releases the long texts before and after every test.
+// Resets the four globals (empty store, empty filter set in AND mode),
+// releases the long texts and forgets the loaded files before and after
+// every test.
 class veldrask_test : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -10,6 +10,7 @@
 #include "filter/filter_set.h"
 #include "filter/passing_entries.h"
 #include "filter/prepared_filters.h"
+#include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "test_support.h"
 
@@ -29,7 +30,8 @@ log_entry record(int32_t status, const char* method, const char* ip, log_time ti
     return entry;
 }
 
-// 255 bytes of mixed case, found in record 4's URL right after its slash.
+// 255 bytes of mixed case, found in record 4's URL right after its slash
+// and followed there by 45 'Z'.
 std::string pattern_255() {
     std::string text;
     for (int k = 0; k < 255; ++k) text += static_cast<char>((k % 2 ? 'a' : 'A') + k % 26);
@@ -44,11 +46,11 @@ std::vector<log_entry> sample_records() {
         record(404, "HEAD", "10.0.0.10", {1, 5, 2023, 23, 59, 59}, "Googlebot/2.1", "/missing"),
         record(200, "POST", "2001:DB8::1", {2, 5, 2023, 0, 0, 0}, "Mozilla/5.0 (compatible; ROBOT)",
                "/api/login"),
-        // "/deep" would begin at byte 508 and so reaches past byte 511.
+        // "/deep" begins at byte 508 and reaches past byte 511.
         record(404, "PUT", "2001:db8::1", {30, 4, 2023, 23, 59, 59},
                "Mozilla/5.0 (compatible; Bot)", "/" + std::string(507, 'x') + "/deep/path"),
         record(500, "GET", "192.168.1.7", {1, 1, 2024, 0, 0, 0}, "curl/8.0",
-               "/" + pattern_255() + "-tail"),
+               "/" + pattern_255() + std::string(45, 'Z') + "-tail"),
         record(404, "GET", "10.0.0.2", {12, 12, 2023, 8, 0, 0}, "Mozilla/5.0 K\xC3\xA4ufer",
                "/shop"),
     };
@@ -72,6 +74,8 @@ TEST_F(filter_eval_test, passes_filter_selects_as_the_mode_and_the_filters_say) 
     const std::string long_pattern = pattern_255() + std::string(45, 'Z');
     std::string changed_pattern = long_pattern;
     changed_pattern[254] = '#';
+    std::string changed_last = long_pattern;
+    changed_last.back() = 'Y';
     struct row {
         const char* why;
         int32_t mode;
@@ -255,21 +259,25 @@ TEST_F(filter_eval_test, passes_filter_selects_as_the_mode_and_the_filters_say) 
          FILTER_MODE_AND,
          [] { append_filter(user_agent_rule("K\xC3\xA4UFER", INCLUDE)); },
          {5}},
-        {"a URL pattern reaching past byte 511 does not match",
+        {"the whole URL path takes part: a pattern past byte 511 matches",
          FILTER_MODE_AND,
          [] { append_filter(url_rule("/deep", INCLUDE)); },
-         {}},
+         {3}},
         {"a URL pattern ending at byte 511 matches",
          FILTER_MODE_AND,
          [] { append_filter(url_rule("/DE", INCLUDE)); },
          {3}},
-        {"a 300-byte URL pattern matches by its first 255 bytes",
+        {"a 300-byte URL pattern matches the path that holds all 300 bytes",
          FILTER_MODE_AND,
          [&] { append_filter(url_rule(long_pattern, INCLUDE)); },
          {4}},
         {"a change in the 255th byte of that pattern counts",
          FILTER_MODE_AND,
          [&] { append_filter(url_rule(changed_pattern, INCLUDE)); },
+         {}},
+        {"a change in its 300th byte counts too",
+         FILTER_MODE_AND,
+         [&] { append_filter(url_rule(changed_last, INCLUDE)); },
          {}},
     };
     for (const row& r : rows) {
@@ -292,13 +300,81 @@ TEST_F(filter_eval_test, category_predicates_judge_a_field_value) {
     EXPECT_EQ(status_code_matches(200), 0);
     EXPECT_EQ(user_agent_matches("Googlebot/2.1"), 0);
     EXPECT_EQ(user_agent_matches("Mozilla/5.0"), 1);
-    // A raw text longer than a record field is cut at 511 bytes as well.
+    // A raw text is searched whole, also beyond the width of a record field.
     EXPECT_EQ(url_matches(("/" + std::string(600, 'A')).c_str()), 1);
     EXPECT_EQ(url_matches((std::string(300, 'b') + "/" + std::string(300, 'A')).c_str()), 0);
+    EXPECT_EQ(url_matches((std::string(1500, 'b') + "/" + std::string(510, 'A')).c_str()), 1);
     // Categories without filters accept anything.
     EXPECT_EQ(method_matches("PROPFIND"), 1);
     EXPECT_EQ(ip_address_matches("::1"), 1);
     EXPECT_EQ(time_matches({0, 0, 0, 0, 0, 0}), 1);
+}
+
+// Records as the parser makes them from lines, texts longer than their
+// fields kept whole beside the store.
+std::vector<log_entry> parsed_records(const std::vector<std::string>& lines) {
+    std::vector<log_entry> records;
+    for (const std::string& line : lines) {
+        log_entry entry = blank_entry();
+        EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none) << line;
+        records.push_back(entry);
+    }
+    return records;
+}
+
+std::string request_line(const std::string& target, const std::string& agent) {
+    return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target + " HTTP/1.1\" 200 5 \"-\" \"" +
+           agent + "\"\n";
+}
+
+TEST_F(filter_eval_test, whole_texts_beside_the_store_are_searched) {
+    const std::string long_target = "/" + std::string(3988, 'A') + "/etc/passwd";
+    const std::string full_target = "/" + std::string(1016, 'B') + "passwd";
+    install_entries(parsed_records({
+        request_line(long_target, "curl/8.0"),
+        request_line("/index.html", std::string(590, 'M') + " Googlebot/2.1"),
+        request_line(full_target, "curl/8.0"),
+        request_line("/", "Mozilla/5.0"),
+    }));
+    ASSERT_EQ(std::strlen(all_entries[2].url_path), 1023u) << "the path fills its field";
+    struct row {
+        const char* why;
+        int32_t mode;
+        std::function<void()> add;
+        std::vector<int> passing;
+    };
+    const row rows[] = {
+        {"the end of a 4000-byte path and of a path filling its field", FILTER_MODE_AND,
+         [] { append_filter(url_rule("passwd", INCLUDE)); },
+         {0, 2}},
+        {"an exclusion finds it at the end of the 4000-byte path", FILTER_MODE_AND,
+         [] { append_filter(url_rule("/etc/passwd", EXCLUDE)); },
+         {1, 2, 3}},
+        {"a match across byte 1023 of the path", FILTER_MODE_AND,
+         [] { append_filter(url_rule("aaaa/ETC", INCLUDE)); },
+         {0}},
+        {"a 1023-byte pattern within the 4000-byte path", FILTER_MODE_AND,
+         [] { append_filter(url_rule(std::string(1023, 'a'), INCLUDE)); },
+         {0}},
+        {"the end of a 600-byte user agent", FILTER_MODE_AND,
+         [] { append_filter(user_agent_rule("googlebot", INCLUDE)); },
+         {1}},
+        {"OR: the user agent's end excludes, the path's end includes", FILTER_MODE_OR,
+         [] {
+             append_filter(user_agent_rule("bot/2.1", EXCLUDE));
+             append_filter(url_rule("PASSWD", INCLUDE));
+             append_filter(url_rule("/index", INCLUDE));
+         },
+         {0, 2}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        reset_filters();
+        set_filter_mode(r.mode);
+        r.add();
+        EXPECT_EQ(passing_records(), r.passing);
+        EXPECT_EQ(count_filtered_entries(), static_cast<int32_t>(r.passing.size()));
+    }
 }
 
 TEST_F(filter_eval_test, count_on_an_empty_store_is_zero) {

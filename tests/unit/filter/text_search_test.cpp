@@ -8,9 +8,14 @@
 
 namespace {
 
-TEST(search_in_string, folds_ascii_letters_only_and_cuts_text_and_pattern) {
+TEST(search_in_string, folds_ascii_letters_only_and_searches_whole_texts) {
     const std::string filler(508, 'x');
-    const std::string long_pattern = std::string(255, 'p') + std::string(45, 'q');
+    const std::string pattern_300 = std::string(255, 'p') + std::string(45, 'q');
+    const std::string attack = "GET /" + std::string(600, 'A') + "/etc/passwd";
+    std::string pattern_1023;
+    for (int k = 0; k < 1023; ++k) pattern_1023 += static_cast<char>('a' + k % 26);
+    std::string upper_1023 = pattern_1023;
+    for (char& c : upper_1023) c = static_cast<char>(c - 32);
     struct row {
         const char* why;
         std::string text;
@@ -31,12 +36,20 @@ TEST(search_in_string, folds_ascii_letters_only_and_cuts_text_and_pattern) {
         {"a lower-case umlaut does not match the upper-case one", "\xC3\x84rger", "\xC3\xA4", 0},
         {"bytes above 0x7F match themselves, ASCII around them folds", "K\xC3\xA4UFER",
          "k\xC3\xA4ufer", 1},
-        {"a match ending at byte 511 counts", filler + "/de", "/DE", 1},
-        {"a match reaching past byte 511 does not", filler + "/deep", "/deep", 0},
-        {"only the pattern's first 255 bytes take part", "/" + std::string(255, 'P') + "-tail",
-         long_pattern, 1},
-        {"the 255th pattern byte still takes part", "/" + std::string(254, 'p') + "-tail",
-         long_pattern, 0},
+        {"a match ending at byte 511", filler + "/de", "/DE", 1},
+        {"a match reaching past byte 511: the whole text takes part", filler + "/deep", "/deep",
+         1},
+        {"passwd after 600 bytes of padding", attack, "passwd", 1},
+        {"a 300-byte pattern in a text holding all of it", "/" + pattern_300 + "-tail",
+         pattern_300, 1},
+        {"a 300-byte pattern whose first 255 bytes alone are in the text",
+         "/" + std::string(255, 'P') + "-tail", pattern_300, 0},
+        {"a 300-byte pattern whose last byte differs", "/" + pattern_300.substr(0, 299) + "r",
+         pattern_300, 0},
+        {"a 1023-byte pattern at the end of a 4000-byte text",
+         std::string(2977, '-') + upper_1023, pattern_1023, 1},
+        {"a pattern longer than any field, whole", std::string(9, '.') + upper_1023 + upper_1023,
+         pattern_1023 + pattern_1023, 1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -44,20 +57,19 @@ TEST(search_in_string, folds_ascii_letters_only_and_cuts_text_and_pattern) {
     }
 }
 
-// The search as plainly written: fold copies of the cut text and pattern,
+// The search as plainly written: fold copies of the text and the pattern,
 // then look for one in the other.
 int plain_search(const std::string& text, const std::string& pattern) {
-    auto folded = [](const std::string& s, std::size_t limit) {
-        std::string out = s.substr(0, std::min(s.size(), limit));
-        for (char& c : out) {
+    auto folded = [](std::string s) {
+        for (char& c : s) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         }
-        return out;
+        return s;
     };
-    return folded(text, 511).find(folded(pattern, 255)) != std::string::npos ? 1 : 0;
+    return folded(text).find(folded(pattern)) != std::string::npos ? 1 : 0;
 }
 
-TEST(search_in_string, agrees_with_the_plain_search_at_every_offset_and_near_the_cut) {
+TEST(search_in_string, agrees_with_the_plain_search_at_every_offset) {
     // The filler is full of the pattern's first letter in both cases, so
     // every position is a candidate that the rest of the pattern must decide.
     const std::string pattern = "AbCdEfGhIjKlMnOpQrS";
@@ -71,7 +83,7 @@ TEST(search_in_string, agrees_with_the_plain_search_at_every_offset_and_near_the
             const std::string needle = pattern.substr(0, m);
             std::string near_miss = needle;
             near_miss.back() = '#';
-            // Past the first forty bytes only the places around the cut at 511.
+            // Past the first forty bytes only the places near the text's end.
             const std::size_t first_at = n > 40 ? n - m - 24 : 0;
             for (std::size_t at = first_at; at + m <= n; ++at) {
                 const std::string text = filler.substr(0, at) + near_miss + filler.substr(at + m);

@@ -1,11 +1,18 @@
 #include "reports/csv_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -13,7 +20,13 @@
 
 #include "console/console_input.h"
 #include "entry_fields.h"
+#include "fault_support.h"
+#include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter_builders.h"
+#include "ingest/log_loader.h"
+#include "ingest/log_parser.h"
+#include "ingest/log_store.h"
 #include "ingest/text_field.h"
 #include "reports/civil_time.h"
 #include "test_support.h"
@@ -269,11 +282,307 @@ TEST_F(csv_export, missing_directory_cannot_be_created) {
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(csv_export, write_failure_reported_instead_of_success) {
-    fs::create_symlink("/dev/full", "x.csv");
-    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+// ---- The file replaced only when whole --------------------------------------
 
-    EXPECT_EQ(run_export("x\n"), PROMPT + "ERROR: Fehler beim Schreiben der Datei 'x.csv'!\n");
+namespace {
+
+const std::string OLD_EXPORT = HEADER + "\"old\"\n";
+
+// Records whose rows take about 2.4 KiB each, `count` of them.
+std::vector<log_entry> wide_records(int count) {
+    log_entry entry = record("192.0.2.10", "/" + std::string(1021, 'w'), 200,
+                             {10, 10, 2023, 13, 55, 36}, 0);
+    set_field(entry.user_agent, std::string(254, 'a'));
+    return std::vector<log_entry>(static_cast<std::size_t>(count), entry);
+}
+
+// The names in the working directory, sorted.
+std::vector<std::string> directory_names() {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// How a child process ran `body`: its end and what it wrote to stdout.
+struct child_end {
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+    std::string output;
+};
+
+// Runs `body` in a child process (stdout to a pipe, ended after 60 s at
+// most); `watch` runs in the parent meanwhile and may end the child.
+child_end run_in_child(const std::function<void()>& body,
+                       const std::function<void(pid_t)>& watch = {}) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return {};
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        alarm(60);
+        body();
+        std::fflush(stdout);
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    if (watch) watch(pid);
+    child_end end;
+    char block[4096];
+    for (ssize_t got; (got = read(pipe_ends[0], block, sizeof block)) > 0;) {
+        end.output.append(block, static_cast<std::size_t>(got));
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    end.exited = WIFEXITED(status);
+    end.status = end.exited ? WEXITSTATUS(status) : -1;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
+}
+
+// The size of the file without a name that process `pid` writes into the
+// working directory (Linux lists it as "<directory>/#<inode> (deleted)").
+long long unnamed_file_size(pid_t pid) {
+    const fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator(descriptors, error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (target.rfind(fs::current_path().string() + "/#", 0) != 0) continue;
+        struct stat status;
+        if (stat(fd.path().c_str(), &status) == 0) return status.st_size;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(csv_export, a_full_disk_keeps_the_earlier_file_whole) {
+    struct row {
+        const char* why;
+        rlim_t limit;
+        int records;
+    };
+    const row rows[] = {
+        {"the only block does not fit", 64 * 1024, 100},
+        {"a later block does not fit", 3 * 1024 * 1024 / 2, 1500},
+        {"not even the header fits", 10, 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        std::ofstream("old.csv") << OLD_EXPORT;
+        install_entries(wide_records(r.records));
+        const child_end end = run_in_child([&] {
+            // A write past the limit fails with EFBIG, as on a full disk.
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {r.limit, r.limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            with_console_input("old\n", export_filtered_entries);
+        });
+        EXPECT_TRUE(end.exited && end.status == 0);
+        EXPECT_EQ(end.output, PROMPT + "ERROR: Fehler beim Schreiben der Datei 'old.csv'!\n");
+        EXPECT_EQ(file_text("old.csv"), OLD_EXPORT);
+        EXPECT_EQ(directory_names(), std::vector<std::string>{"old.csv"});
+    }
+}
+
+TEST_F(csv_export, a_killed_export_leaves_nothing_and_the_earlier_file_whole) {
+    for (const int signal_number : {SIGKILL, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        std::ofstream("old.csv") << OLD_EXPORT;
+        install_entries(wide_records(20000));
+        long long size_at_kill = -1;
+        const child_end end = run_in_child(
+            [] { with_console_input("old\n", export_filtered_entries); },
+            [&](pid_t pid) {
+                // Killed once the first megabyte of rows is in the new file.
+                for (int k = 0; k < 100000 && size_at_kill < (1 << 20); ++k) {
+                    size_at_kill = unnamed_file_size(pid);
+                    usleep(50);
+                }
+                kill(pid, signal_number);
+            });
+        EXPECT_GE(size_at_kill, 1 << 20) << "the export ended before it was killed";
+        EXPECT_EQ(end.signal, signal_number);
+        EXPECT_EQ(file_text("old.csv"), OLD_EXPORT);
+        EXPECT_EQ(directory_names(), std::vector<std::string>{"old.csv"});
+    }
+}
+
+TEST_F(csv_export, what_stands_at_the_name_is_replaced_never_followed_or_opened) {
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    std::ofstream("aim.txt") << "not to be touched\n";
+    struct row {
+        const char* why;
+        std::function<void()> place;
+    };
+    const row rows[] = {
+        {"nothing", [] {}},
+        {"an earlier export", [] { std::ofstream("x.csv") << OLD_EXPORT; }},
+        {"a symbolic link to another file", [] { fs::create_symlink("aim.txt", "x.csv"); }},
+        {"a symbolic link to /dev/full", [] { fs::create_symlink("/dev/full", "x.csv"); }},
+        {"a dangling symbolic link", [] { fs::create_symlink("nowhere/x", "x.csv"); }},
+        {"a FIFO no one reads", [] { ASSERT_EQ(mkfifo("x.csv", 0644), 0); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        fs::remove("x.csv");
+        r.place();
+        // In a child, so that an open of the FIFO would end in the alarm.
+        const child_end end = run_in_child([] { with_console_input("x\n", export_filtered_entries); });
+        EXPECT_TRUE(end.exited && end.status == 0);
+        EXPECT_EQ(end.output, PROMPT + exported_message(1, "x.csv"));
+        EXPECT_EQ(fs::symlink_status("x.csv").type(), fs::file_type::regular);
+        EXPECT_EQ(read_timeline_csv(file_text("x.csv")).size(), 1u);
+        EXPECT_EQ(file_text("aim.txt"), "not to be touched\n");
+        EXPECT_EQ(directory_names(), (std::vector<std::string>{"aim.txt", "x.csv"}));
+    }
+}
+
+TEST_F(csv_export, permission_bits_as_creating_the_file_under_the_umask) {
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    struct row {
+        const char* why;
+        mode_t umask_bits;
+        bool earlier_file;  // of mode 0600
+        fs::perms expected;
+    };
+    using p = fs::perms;
+    const row rows[] = {
+        {"umask 022", 022, false, p::owner_read | p::owner_write | p::group_read | p::others_read},
+        {"umask 077", 077, false, p::owner_read | p::owner_write},
+        {"umask 002", 002, false,
+         p::owner_read | p::owner_write | p::group_read | p::group_write | p::others_read},
+        {"umask 000", 000, false,
+         p::owner_read | p::owner_write | p::group_read | p::group_write | p::others_read |
+             p::others_write},
+        {"an earlier file of mode 0600 under umask 022: a new file's bits", 022, true,
+         p::owner_read | p::owner_write | p::group_read | p::others_read},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        fs::remove("x.csv");
+        if (r.earlier_file) {
+            std::ofstream("x.csv") << OLD_EXPORT;
+            fs::permissions("x.csv", p::owner_read | p::owner_write);
+        }
+        const mode_t previous = umask(r.umask_bits);
+        const std::string output = run_export("x\n");
+        umask(previous);
+        EXPECT_EQ(output, PROMPT + exported_message(1, "x.csv"));
+        EXPECT_EQ(fs::status("x.csv").permissions(), r.expected);
+    }
+}
+
+TEST_F(csv_export, a_loaded_log_is_never_the_target) {
+    const std::string line =
+        "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 1 \"-\" \"curl\"\n";
+    std::ofstream("evidence.csv") << line;
+    fs::create_directory("logs");
+    std::ofstream("logs/access.log") << line;
+    fs::create_symlink("evidence.csv", "soft.csv");
+    fs::create_hard_link("logs/access.log", "hard.csv");
+    capture_stdout([] {
+        allocate_initial_memory();
+        load_log_file("evidence.csv");
+    });
+    const int32_t first_count = total_entries;
+    // The records of the second file come beside those of the first.
+    capture_stdout([] { load_regular_file("logs/access.log"); });
+    ASSERT_EQ(total_entries, first_count + 1);
+    struct row {
+        const char* why;
+        const char* input;
+        const char* name;
+    };
+    const row rows[] = {
+        {"the loaded file by its own name", "evidence\n", "evidence.csv"},
+        {"a symbolic link to it", "soft\n", "soft.csv"},
+        {"a hard link to a file loaded later", "hard\n", "hard.csv"},
+        {"the same file through another path", "logs/../evidence\n", "logs/../evidence.csv"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(run_export(r.input),
+                  PROMPT + "ERROR: Die Datei '" + r.name +
+                      "' ist eine geladene Log-Datei und wird nicht überschrieben!\n");
+        EXPECT_EQ(file_text("evidence.csv"), line);
+        EXPECT_EQ(file_text("logs/access.log"), line);
+        EXPECT_EQ(fs::symlink_status("soft.csv").type(), fs::file_type::symlink);
+    }
+    EXPECT_EQ(directory_names(),
+              (std::vector<std::string>{"evidence.csv", "hard.csv", "logs", "soft.csv"}));
+    EXPECT_EQ(run_export("other\n"), PROMPT + exported_message(2, "other.csv"));
+    capture_stdout(cleanup_memory);
+}
+
+TEST_F(csv_export, a_directory_at_the_name_cannot_be_created) {
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    fs::create_directory("dir.csv");
+    EXPECT_EQ(run_export("dir\n"), PROMPT + "ERROR: Kann Datei 'dir.csv' nicht erstellen!\n");
+    EXPECT_TRUE(fs::is_empty("dir.csv"));
+}
+
+TEST_F(csv_export, without_unnamed_files_a_hidden_name_serves_and_goes) {
+    no_unnamed_files refused;
+    std::ofstream("x.csv") << OLD_EXPORT;
+    install_entries(wide_records(3));
+    EXPECT_EQ(run_export("x\n"), PROMPT + exported_message(3, "x.csv"));
+    EXPECT_EQ(read_timeline_csv(file_text("x.csv")).size(), 3u);
+    EXPECT_EQ(directory_names(), std::vector<std::string>{"x.csv"});
+
+    std::ofstream("x.csv") << OLD_EXPORT;
+    const child_end end = run_in_child([] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        with_console_input("x\n", export_filtered_entries);
+    });
+    EXPECT_EQ(end.output, PROMPT + "ERROR: Fehler beim Schreiben der Datei 'x.csv'!\n");
+    EXPECT_EQ(file_text("x.csv"), OLD_EXPORT);
+    EXPECT_EQ(directory_names(), std::vector<std::string>{"x.csv"});
+}
+
+TEST_F(csv_export, rows_whose_time_is_no_real_instant_are_counted_after_the_success) {
+    auto parsed = [](const char* time, int32_t status) {
+        const std::string line = std::string("192.0.2.1 - - [") + time +
+                                 "] \"GET / HTTP/1.1\" " + std::to_string(status) +
+                                 " 5 \"-\" \"curl\"\n";
+        log_entry entry = blank_entry();
+        EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none);
+        return entry;
+    };
+    install_entries({
+        parsed("10/Oct/2023:13:55:36 +0000", 200),
+        parsed("31/Feb/2024:10:00:00 +0000", 200),  // no such day
+        parsed("10/Oct/2023:24:00:00 +0000", 404),  // no such hour
+        parsed("10/oct/2023:13:55:36 +0000", 200),  // a month in lower case
+    });
+    struct row {
+        const char* why;
+        std::function<void()> filter;
+        std::string after_success;
+    };
+    const row rows[] = {
+        {"three of four", [] {}, "WARNUNG: 3 exportierte Einträge haben keine gültige Zeitangabe.\n"},
+        {"only exported rows count", [] { append_filter(status_filter{404, 1}); },
+         "WARNUNG: 2 exportierte Einträge haben keine gültige Zeitangabe.\n"},
+        {"none among the exported rows: no warning",
+         [] { append_filter(ip_rule("192.0.2.9", 0)); }, ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        reset_filters();
+        r.filter();
+        const int32_t passing = count_filtered_entries();
+        EXPECT_EQ(run_export("times\n"),
+                  PROMPT + exported_message(passing, "times.csv") + r.after_success);
+    }
 }
 
 TEST_F(csv_export, end_of_input_passes_through_without_a_file) {

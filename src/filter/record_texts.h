@@ -1,0 +1,35 @@
+// The whole URL path and user agent of a record as the block-wise readers
+// take them (the search, the export's copy, the ranking's tally): where the
+// text starts, how long it is, and how many bytes may be loaded from there.
+#ifndef VELDRASK_FILTER_RECORD_TEXTS_H
+#define VELDRASK_FILTER_RECORD_TEXTS_H
+
+#include <cstdint>
+#include <string_view>
+
+#include "filter/text_search.h"
+#include "ingest/log_entry.h"
+#include "ingest/long_texts.h"
+
+// A record's text field `Field` as a block-wise reader takes it: the field,
+// readable whole; or, when the text outgrew the field (the record carries
+// `Mark`), the whole text that `whole` gives, nothing past it readable.
+// Such a text fills its field, since it holds no zero byte, so the marks
+// are read only for a full field.
+template <auto Field, uint32_t Mark, std::string_view (*whole)(const log_entry&)>
+text_span whole_text(const log_entry& entry) {
+    const text_span in_field = field_text(entry.*Field);
+    if (in_field.length < sizeof(entry.*Field) - 1 || (entry.marks & Mark) == 0) return in_field;
+    const std::string_view text = whole(entry);
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size(), text.size()};
+}
+
+// The whole URL path and the whole user agent of a record.
+inline text_span url_path_text(const log_entry& entry) {
+    return whole_text<&log_entry::url_path, ENTRY_LONG_URL_PATH, full_url_path>(entry);
+}
+inline text_span user_agent_text(const log_entry& entry) {
+    return whole_text<&log_entry::user_agent, ENTRY_LONG_USER_AGENT, full_user_agent>(entry);
+}
+
+#endif

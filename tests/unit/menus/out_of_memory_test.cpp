@@ -1,0 +1,116 @@
+// A view that runs out of memory says so and the menu comes back; an export
+// that runs out leaves no file and the earlier one whole.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fault_support.h"
+#include "menu_test_support.h"
+#include "menus/display_menu.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string OUT_OF_MEMORY = "ERROR: Nicht genügend Arbeitsspeicher!\n";
+const std::string BACK_IN_THE_MENU = "PREVIEW:\n";
+const std::string OLD_EXPORT = "earlier export\n";
+
+log_entry request(const char* url) {
+    log_entry entry = blank_entry();
+    std::strcpy(entry.ip_address, "192.0.2.10");
+    std::strcpy(entry.url_path, url);
+    std::strcpy(entry.user_agent, "curl/8.0");
+    entry.status_code = 200;
+    return entry;
+}
+
+std::string file_text(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class out_of_memory : public veldrask_test {
+   protected:
+    void SetUp() override {
+        veldrask_test::SetUp();
+        char pattern[] = "/tmp/veldrask_memory_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+        veldrask_test::TearDown();
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+};
+
+TEST_F(out_of_memory, a_view_says_so_and_the_menu_comes_back) {
+    // Beyond the ten records of the preview, one whose row needs memory to
+    // be escaped.
+    std::vector<log_entry> records(10, request("/b"));
+    records.push_back(request("/\x1b[2J/a/longer/path"));
+    const std::string tenth_row =
+        "192.0.2.10       | GET     | /b                     | 200    | 0     | curl/8.0"
+        "                             | 01.01.2024 00:00:00\n";
+    struct row {
+        const char* why;
+        std::string input;             // to the display menu
+        std::size_t smallest_failing;  // allocation size
+        std::string before;            // what the message follows
+    };
+    const row rows[] = {
+        {"the export's write buffer", "2\nold\n5\n", 64 * 1024,
+         "Dateiname für Timesketch-Export eingeben (ohne .csv): "},
+        {"the tally of the address ranking", "3\n5\n", 16 * 1024, "Auswahl: "},
+        {"the tally of the user-agent ranking", "4\n5\n", 16 * 1024, "Auswahl: "},
+        {"the escaped text of a table row", "1\n5\n", 0, tenth_row},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        std::ofstream("old.csv") << OLD_EXPORT;
+        install_entries(records);
+        const dialog_result result = run_dialog(r.input, [&] {
+            failing_allocations none_large(r.smallest_failing);
+            menu_show_entries();
+        });
+        EXPECT_FALSE(result.input_ended);
+        const std::size_t message = result.output.find(r.before + OUT_OF_MEMORY);
+        ASSERT_NE(message, std::string::npos) << result.output;
+        EXPECT_EQ(result.output.compare(message + r.before.size() + OUT_OF_MEMORY.size(),
+                                        BACK_IN_THE_MENU.size(), BACK_IN_THE_MENU),
+                  0)
+            << result.output;
+        EXPECT_EQ(file_text("old.csv"), OLD_EXPORT);
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(out_of_memory, the_panel_says_so_and_the_menu_still_shows) {
+    install_entries({request("/\x1b[2J/a/longer/path")});
+    const dialog_result result = run_dialog("5\n", [] {
+        failing_allocations none;
+        menu_show_entries();
+    });
+    EXPECT_FALSE(result.input_ended);
+    EXPECT_NE(result.output.find("------------------\n" + OUT_OF_MEMORY +
+                                 "\nANZEIGEN UND EXPORTIEREN\n"),
+              std::string::npos)
+        << result.output;
+}
+
+}  // namespace

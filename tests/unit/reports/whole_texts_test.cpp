@@ -1,0 +1,113 @@
+// A URL path or user agent longer than its record field reaches every view
+// whole: the table, the user-agent ranking and the export.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console_input.h"
+#include "ingest/log_parser.h"
+#include "reports/csv_export.h"
+#include "reports/entry_table.h"
+#include "reports/rankings.h"
+#include "test_support.h"
+#include "timeline_rows.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 4000-byte path, and two 600-byte user agents that differ only past
+// their first 255 bytes, so that only their whole texts tell them apart.
+const std::string LONG_PATH = "/" + std::string(3988, 'p') + "/etc/passwd";
+const std::string AGENT_A = std::string(590, 'M') + " Agent/A.1";
+const std::string AGENT_B = std::string(590, 'M') + " Agent/B.2";
+
+std::string line_of(const std::string& target, const std::string& agent) {
+    return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target + " HTTP/1.1\" 200 5 \"-\" \"" +
+           agent + "\"\n";
+}
+
+void install_lines(const std::vector<std::string>& lines) {
+    std::vector<log_entry> records;
+    for (const std::string& line : lines) {
+        log_entry entry = blank_entry();
+        EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none);
+        records.push_back(entry);
+    }
+    install_entries(records);
+}
+
+class whole_texts : public veldrask_test {
+   protected:
+    void SetUp() override {
+        veldrask_test::SetUp();
+        char pattern[] = "/tmp/veldrask_whole_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+        install_lines({line_of(LONG_PATH, AGENT_A), line_of("/", AGENT_B),
+                       line_of("/", AGENT_A)});
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+        veldrask_test::TearDown();
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+};
+
+TEST_F(whole_texts, the_table_writes_them_whole) {
+    const std::string table = capture_stdout([] { show_filtered_entries(0); });
+    const std::string row = "192.0.2.1        | GET     | " + LONG_PATH + " | 200    | 5     | " +
+                            AGENT_A + " | 10.10.2023 13:55:36\n";
+    EXPECT_NE(table.find(row), std::string::npos);
+    EXPECT_NE(table.find("| " + AGENT_B + " |"), std::string::npos);
+}
+
+TEST_F(whole_texts, the_ranking_counts_and_writes_the_whole_user_agent) {
+    EXPECT_EQ(capture_stdout(show_top_user_agents),
+              "\n=== TOP 20 USER AGENTS ===\n"
+              "Rang | User Agent                          | Anzahl Anfragen\n"
+              "-----|--------------------------------------|----------------\n"
+              "1    | " +
+                  AGENT_A + " | 2\n" + "2    | " + AGENT_B + " | 1\n" +
+                  "\nInsgesamt 2 verschiedene User Agents gefunden.\n");
+}
+
+TEST_F(whole_texts, the_export_keeps_every_byte) {
+    capture_stdout([] { with_console_input("whole\n", export_filtered_entries); });
+    std::ifstream in("whole.csv", std::ios::binary);
+    std::ostringstream file;
+    file << in.rdbuf();
+    const std::vector<csv_row> rows = read_timeline_csv(file.str());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][4], LONG_PATH);
+    EXPECT_EQ(rows[0][7], AGENT_A);
+    EXPECT_EQ(rows[0][10], "192.0.2.1 GET " + LONG_PATH + " 200");
+    EXPECT_EQ(rows[1][7], AGENT_B);
+}
+
+// Rows longer than a write block are written whole as well.
+TEST_F(whole_texts, a_row_longer_than_a_write_block) {
+    const std::string huge_path = "/" + std::string(3 << 19, 'h');
+    install_lines({line_of(huge_path, "curl/8.0"), line_of("/", "curl/8.0")});
+    capture_stdout([] { with_console_input("huge\n", export_filtered_entries); });
+    std::ifstream in("huge.csv", std::ios::binary);
+    std::ostringstream file;
+    file << in.rdbuf();
+    const std::vector<csv_row> rows = read_timeline_csv(file.str());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][4], huge_path);
+    EXPECT_EQ(rows[1][4], "/");
+}
+
+}  // namespace
