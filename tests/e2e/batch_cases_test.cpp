@@ -98,6 +98,11 @@ const std::string EMPTY_TABLE = TABLE_HEAD +
                                 "\nInsgesamt 0 Einträge gefunden.\n"
                                 "Keine Einträge gefunden, die dem Filter entsprechen.\n";
 
+// A request on 31 February, which is no real instant, and an ordinary one.
+constexpr char INVALID_TIME_LOG[] =
+    "192.0.2.7 - - [31/Feb/2024:10:00:00 +0100] \"GET / HTTP/1.1\" 200 1 \"-\" \"x\"\n"
+    "192.0.2.8 - - [01/Mar/2024:10:00:00 +0100] \"GET / HTTP/1.1\" 200 1 \"-\" \"x\"\n";
+
 // The first line of an nginx error log, which a directory holds beside its
 // access logs.
 constexpr char ERROR_LOG[] =
@@ -295,6 +300,20 @@ const batch_case CASES[] = {
      "1 Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach 'scan.csv' "
      "exportiert.\n",
      ""},
+    {"export_invalid_time",
+     "the export names its rows whose time is no real instant",
+     {"--export", "times.csv", "invalid.log"},
+     0,
+     "2 Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach 'times.csv' "
+     "exportiert.\n"
+     "WARNUNG: 1 exportierte Einträge haben keine gültige Zeitangabe.\n",
+     ""},
+    {"export_refuses_input",
+     "the export never replaces a log read in the run; the other reports stand",
+     {"--count", "--export", "three.log", "three.log"},
+     1,
+     count_of(3),
+     "ERROR: Die Datei 'three.log' ist eine geladene Log-Datei und wird nicht überschrieben!\n"},
     {"actions_in_order",
      "several actions: one pass, reports in the order given",
      {"--stats", "--table", "--count", "--status", "404", "three.log"},
@@ -329,10 +348,18 @@ const batch_case CASES[] = {
      count_of(1),
      "",
      THREE_LOG},
-    {"directory", "a directory loads its access logs and skips its error log in silence",
-     {"--count", "logs"}, 0, count_of(3), ""},
-    {"blank_lines", "blank lines are no records and no fault", {"--count", "blank.log"}, 0,
-     count_of(3), ""},
+    {"directory",
+     "a directory loads its access logs and skips its error log in silence",
+     {"--count", "logs"},
+     0,
+     count_of(3),
+     ""},
+    {"blank_lines",
+     "blank lines are no records and no fault",
+     {"--count", "blank.log"},
+     0,
+     count_of(3),
+     ""},
     {"empty_file",
      "an empty file is read: a count of 0, status 0",
      {"--count", "empty.log"},
@@ -505,8 +532,11 @@ const batch_case CASES[] = {
      1,
      "",
      "ERROR: Aus 'nologs' konnte keine Log-Datei gelesen werden.\n"},
-    {"bad_line", "a line that does not fit ends the load: its message and where it stands",
-     {"--count", "--export", "scan.csv", "bad.log"}, 1, "",
+    {"bad_line",
+     "a line that does not fit ends the load: its message and where it stands",
+     {"--count", "--export", "scan.csv", "bad.log"},
+     1,
+     "",
      "ERROR: Unerwartetes Log-Format. Lediglich mit standard-nginx-accesslog kompatibel.\n"
      "Der Fehler ist beim Prüfen des Timestamps aufgetreten, dieser sollte folgendes Format "
      "haben:\n[DD/MMM/YYYY:HH:MM:SS +0000]\n\n"
@@ -545,6 +575,7 @@ TEST_P(batch_cases, run) {
     write_file(scratch.work() / "logs" / "error.log", ERROR_LOG);
     write_file(scratch.work() / "blank.log", std::string("\n") + THREE_LOG + " \t\r\n");
     write_file(scratch.work() / "bad.log", std::string(THREE_LOG) + "garbage\n");
+    write_file(scratch.work() / "invalid.log", INVALID_TIME_LOG);
     fs::create_directory(scratch.work() / "nologs");
 
     child_request run = program_request(scratch, c.args);
