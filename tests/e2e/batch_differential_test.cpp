@@ -36,6 +36,7 @@ struct filter_set_case {
     const char* why;
     bool or_mode;
     std::vector<filter_spec> filters;
+    bool long_texts = false;  // the log also holds URLs and user agents longer than their fields
 };
 
 // How each kind is typed: its item in the filter-setting menu and its option.
@@ -117,7 +118,38 @@ const filter_set_case CASES[] = {
      true,
      {include(kind::user_agent, "curl"), include(kind::user_agent, "python"),
       exclude(kind::url, ".env")}},
+    {"long_url_searched_whole",
+     "a URL text found only past the field's first bytes",
+     false,
+     {include(kind::url, "/etc/passwd")},
+     true},
+    {"long_user_agent_excluded_or",
+     "a long user agent excluded by its end, OR mode",
+     true,
+     {include(kind::status, "404"), include(kind::url, "passwd"),
+      exclude(kind::user_agent, "evilscan")},
+     true},
+    {"long_pattern",
+     "a 300-byte URL text matches only the URL that holds all of it",
+     false,
+     {include(kind::url, std::string(296, 'A') + "/etc")},
+     true},
 };
+
+// Lines whose URL path (4000 bytes) or user agent (600 bytes) outgrows its
+// field, the interesting text at the end.
+std::string long_text_lines() {
+    const std::string url = "/" + std::string(3988, 'A') + "/etc/passwd";
+    const std::string agent = std::string(586, 'M') + " evilscan/1.0";
+    return "203.0.113.9 - - [19/Jan/2025:10:00:00 +0100] \"GET " + url +
+           " HTTP/1.1\" 404 153 \"-\" \"curl/8.5.0\"\n"
+           "203.0.113.9 - - [19/Jan/2025:10:00:01 +0100] \"GET /login HTTP/1.1\" 404 153 "
+           "\"-\" \"" +
+           agent +
+           "\"\n"
+           "198.51.100.7 - - [19/Jan/2025:10:00:02 +0100] \"GET " +
+           url + " HTTP/1.1\" 200 9 \"-\" \"" + agent + "\"\n";
+}
 
 // What the dialogue is given: the filters typed into the filter-setting
 // menu, the mode, then the statistics, both rankings and the export to
@@ -197,6 +229,10 @@ std::string read_file(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 constexpr std::size_t PARSING_TIMESTAMP_COLUMN = 9;
 
 // The rows of an export with the parsing time stamps, which tell only when
@@ -224,8 +260,9 @@ TEST_P(batch_against_dialogue, same_reports_and_export) {
     SCOPED_TRACE(c.why);
     scratch_dir dialogue_dir, batch_dir;
     ASSERT_TRUE(dialogue_dir.ok() && batch_dir.ok());
-    fs::copy_file(SAMPLE_LOG, dialogue_dir.work() / "access.log");
-    fs::copy_file(SAMPLE_LOG, batch_dir.work() / "access.log");
+    const std::string log = read_file(SAMPLE_LOG) + (c.long_texts ? long_text_lines() : "");
+    write_file(dialogue_dir.work() / "access.log", log);
+    write_file(batch_dir.work() / "access.log", log);
 
     child_request dialogue = program_request(dialogue_dir, {"access.log"});
     dialogue.input = dialogue_input(c);
