@@ -153,10 +153,19 @@ timed_pipe_count() {
 # against grep over the largest log, --export of every record against the
 # dialogue's load and export of the same records (and lnav's export), and
 # the peak memory of --count over one and over ten copies through a pipe.
+# The exports go to a directory in memory where there is one: the export
+# syncs its file to the disk, which on this machine takes longer than all
+# else it does, so on a disk the figures would tell the disk's speed.
 batch_runs() {
     local largest=${sizes[-1]} smallest=${sizes[0]}
+    local exports=$work
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        exports=$(mktemp -d /dev/shm/veldrask-bench.XXXXXX)
+        # Memory is given back however the script ends.
+        trap 'rm -rf "'"$exports"'"' EXIT
+    fi
     local dialogue_export=$work/input_export.txt
-    printf '2\n2\n%s\n5\n4\n' "$work/dialogue_export" > "$dialogue_export"
+    printf '2\n2\n%s\n5\n4\n' "$exports/dialogue_export" > "$dialogue_export"
     mkdir -p "$work/lnav-home"
     for ((round = 1; round <= runs; round++)); do
         echo "batch round $round of $runs" >&2
@@ -170,18 +179,21 @@ batch_runs() {
         "$build/veldrask" "$(log_of "$smallest")" < "$dialogue_export" > /dev/null
         measure "dialogue_export_$smallest" "$dialogue_export" "$build/veldrask" \
             "$(log_of "$smallest")"
+        rm -f "$exports/dialogue_export.csv"
         measure "batch_export_$smallest" /dev/null "$build/veldrask" \
-            --export "$work/batch_export.csv" "$(log_of "$smallest")"
+            --export "$exports/batch_export.csv" "$(log_of "$smallest")"
+        rm -f "$exports/batch_export.csv"
         if has_lnav; then
             measure "lnav_export_$smallest" /dev/null env HOME="$work/lnav-home" lnav -n \
-                -c "$LNAV_EXPORT_QUERY" -c ":write-csv-to $work/lnav_export.csv" \
+                -c "$LNAV_EXPORT_QUERY" -c ":write-csv-to $exports/lnav_export.csv" \
                 "$(log_of "$smallest")"
+            rm -f "$exports/lnav_export.csv"
         fi
         timed_pipe_count "$largest" 1
         timed_pipe_count "$largest" 10
     done
-    rm -f "$work/dialogue_export.csv" "$work/batch_export.csv" "$work/lnav_export.csv" \
-        "$work/grep_count.txt"
+    rm -f "$work/grep_count.txt"
+    if [ "$exports" != "$work" ]; then rm -rf "$exports"; fi
 }
 
 # The in-process figures over the largest log, read back from the CSV that
