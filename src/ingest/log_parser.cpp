@@ -19,7 +19,6 @@
 #include "ingest/byte_block.h"
 #include "ingest/clock.h"
 #include "ingest/field_scan.h"
-#include "ingest/load_report.h"
 #include "ingest/long_texts.h"
 #include "ingest/month_names.h"
 #include "ingest/packed_digits.h"
