@@ -64,6 +64,8 @@ inline constexpr record_part TIME_PART{offsetof(log_entry, time), sizeof(log_ent
 inline constexpr record_part NUMBERS_PART{
     offsetof(log_entry, status_code),
     offsetof(log_entry, reserved) - offsetof(log_entry, status_code)};
+// Whether the record's texts are kept beside the store, and its other marks.
+inline constexpr record_part MARKS_PART{offsetof(log_entry, marks), sizeof(log_entry::marks)};
 // The user agents of browsers run to about 150 bytes, those of crawlers and
 // scripts mostly less.
 inline constexpr record_part USER_AGENT_PART{offsetof(log_entry, user_agent), 192};

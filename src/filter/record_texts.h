@@ -15,9 +15,10 @@
 // readable whole; or, when the text outgrew the field (the record carries
 // `Mark`), the whole text that `whole` gives, nothing past it readable.
 // Such a text fills its field, since it holds no zero byte, so the marks
-// are read only for a full field.
+// are read only for a full field. Kept inline: the filter walk reads every
+// record's text through it.
 template <auto Field, uint32_t Mark, std::string_view (*whole)(const log_entry&)>
-text_span whole_text(const log_entry& entry) {
+[[gnu::always_inline]] inline text_span whole_text(const log_entry& entry) {
     const text_span in_field = field_text(entry.*Field);
     if (in_field.length < sizeof(entry.*Field) - 1 || (entry.marks & Mark) == 0) return in_field;
     const std::string_view text = whole(entry);

@@ -5,7 +5,6 @@
 #ifndef VELDRASK_FILTER_TEXT_SEARCH_H
 #define VELDRASK_FILTER_TEXT_SEARCH_H
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +30,8 @@ struct pattern_head {
     byte_block second_bits;
 };
 
-// The head of a folded pattern of at least two positions (zeros past its
-// length).
+// The head of a folded pattern, from its first two positions (zero past
+// its length).
 pattern_head head_of(const unsigned char* bytes, const unsigned char* case_bits);
 
 // The bytes a pattern of `length` bytes is folded into: whole blocks, one

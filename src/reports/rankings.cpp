@@ -10,7 +10,7 @@
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
-#include "filter/record_texts.h"
+#include "ingest/long_texts.h"
 #include "reports/value_tally.h"
 
 namespace {
@@ -49,18 +49,23 @@ counted_text address_of(const log_entry& entry) {
     return {entry.ip_address, sizeof entry.ip_address};
 }
 
-// The whole user agent: the field, or the text kept beside the store.
+// The whole user agent: the field, or the text kept beside the store. The
+// marks are fetched ahead with the field: asking them costs less than
+// measuring the field once more before the tally measures it.
 counted_text user_agent_of(const log_entry& entry) {
-    const text_span text = user_agent_text(entry);
-    return {reinterpret_cast<const char*>(text.bytes), text.readable};
+    if ((entry.marks & ENTRY_LONG_USER_AGENT) == 0) {
+        return {entry.user_agent, sizeof entry.user_agent};
+    }
+    const std::string_view whole = full_user_agent(entry);
+    return {whole.data(), whole.size()};
 }
 
-// Counts one text of each passing record, with the part `Fetched` of each
+// Counts one text of each passing record, with the parts `Fetched` of each
 // fetched ahead.
-template <record_part Fetched>
+template <record_part... Fetched>
 void tally_texts(value_tally& tally, counted_text (*text_of)(const log_entry&)) {
     for_each_passing_entry(
-        FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, Fetched); },
+        FETCH_DISTANCE, [](const log_entry& ahead) { (fetch_part(ahead, Fetched), ...); },
         [&tally, text_of](const log_entry& entry) {
             const counted_text text = text_of(entry);
             tally.add(text.bytes, text.capacity);
@@ -119,7 +124,7 @@ void tally_passing_entries(value_tally& tally, ranked_field field) {
     if (field == ranked_field::ip_address) {
         tally_texts<ADDRESS_PART>(tally, address_of);
     } else {
-        tally_texts<USER_AGENT_PART>(tally, user_agent_of);
+        tally_texts<USER_AGENT_PART, MARKS_PART>(tally, user_agent_of);
     }
     tally.settle();
 }

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "ingest/loaded_files.h"
+#include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 
@@ -19,6 +22,19 @@ log_entry blank_entry() {
     std::strcpy(entry.method, "GET");
     std::strcpy(entry.parsing_timestamp, "2024-01-02 03:04:05");
     return entry;
+}
+
+log_entry parsed_entry(const std::string& line) {
+    log_entry entry = blank_entry();
+    EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none) << line;
+    return entry;
+}
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 static void release_store_silently() {
@@ -91,4 +107,19 @@ void veldrask_test::TearDown() {
     release_long_texts();
     forget_loaded_files();
     reset_filters();
+}
+
+void in_temporary_directory::SetUp() {
+    veldrask_test::SetUp();
+    char pattern[] = "/tmp/veldrask_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+}
+
+void in_temporary_directory::TearDown() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(dir_);
+    veldrask_test::TearDown();
 }

@@ -10,7 +10,6 @@
 #include "filter/filter_set.h"
 #include "filter/passing_entries.h"
 #include "filter/prepared_filters.h"
-#include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "test_support.h"
 
@@ -310,18 +309,6 @@ TEST_F(filter_eval_test, category_predicates_judge_a_field_value) {
     EXPECT_EQ(time_matches({0, 0, 0, 0, 0, 0}), 1);
 }
 
-// Records as the parser makes them from lines, texts longer than their
-// fields kept whole beside the store.
-std::vector<log_entry> parsed_records(const std::vector<std::string>& lines) {
-    std::vector<log_entry> records;
-    for (const std::string& line : lines) {
-        log_entry entry = blank_entry();
-        EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none) << line;
-        records.push_back(entry);
-    }
-    return records;
-}
-
 std::string request_line(const std::string& target, const std::string& agent) {
     return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target + " HTTP/1.1\" 200 5 \"-\" \"" +
            agent + "\"\n";
@@ -330,12 +317,12 @@ std::string request_line(const std::string& target, const std::string& agent) {
 TEST_F(filter_eval_test, whole_texts_beside_the_store_are_searched) {
     const std::string long_target = "/" + std::string(3988, 'A') + "/etc/passwd";
     const std::string full_target = "/" + std::string(1016, 'B') + "passwd";
-    install_entries(parsed_records({
-        request_line(long_target, "curl/8.0"),
-        request_line("/index.html", std::string(590, 'M') + " Googlebot/2.1"),
-        request_line(full_target, "curl/8.0"),
-        request_line("/", "Mozilla/5.0"),
-    }));
+    install_entries({
+        parsed_entry(request_line(long_target, "curl/8.0")),
+        parsed_entry(request_line("/index.html", std::string(590, 'M') + " Googlebot/2.1")),
+        parsed_entry(request_line(full_target, "curl/8.0")),
+        parsed_entry(request_line("/", "Mozilla/5.0")),
+    });
     ASSERT_EQ(std::strlen(all_entries[2].url_path), 1023u) << "the path fills its field";
     struct row {
         const char* why;

@@ -2,12 +2,8 @@
 // byte that could steer it written as \xHH, in every view that shows it;
 // the export keeps every byte as it came.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +16,6 @@
 #include "reports/rankings.h"
 #include "test_support.h"
 #include "timeline_csv.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -80,25 +74,7 @@ std::string ranking_row(const std::string& written, int width) {
     return row;
 }
 
-class escaped_views : public veldrask_test {
-   protected:
-    void SetUp() override {
-        veldrask_test::SetUp();
-        char pattern[] = "/tmp/veldrask_views_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-        veldrask_test::TearDown();
-    }
-
-    fs::path dir_;
-    fs::path previous_;
-};
+using escaped_views = in_temporary_directory;
 
 TEST_F(escaped_views, every_view_escapes_each_kind_and_the_csv_keeps_it) {
     for (const byte_kind& kind : KINDS) {
@@ -122,11 +98,8 @@ TEST_F(escaped_views, every_view_escapes_each_kind_and_the_csv_keeps_it) {
         }
 
         capture_stdout([] { with_console_input("evidence\n", export_filtered_entries); });
-        std::ifstream in("evidence.csv", std::ios::binary);
-        std::ostringstream file;
-        file << in.rdbuf();
         std::vector<csv_row> rows;
-        ASSERT_EQ(read_csv_strict(file.str(), rows), "");
+        ASSERT_EQ(read_csv_strict(file_text("evidence.csv"), rows), "");
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[1][2], raw.ip);
         EXPECT_EQ(rows[1][4], raw.url);

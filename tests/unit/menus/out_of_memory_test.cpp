@@ -1,12 +1,10 @@
 // A view that runs out of memory says so and the menu comes back; an export
 // that runs out leaves no file and the earlier one whole.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,32 +30,7 @@ log_entry request(const char* url) {
     return entry;
 }
 
-std::string file_text(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class out_of_memory : public veldrask_test {
-   protected:
-    void SetUp() override {
-        veldrask_test::SetUp();
-        char pattern[] = "/tmp/veldrask_memory_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-        veldrask_test::TearDown();
-    }
-
-    fs::path dir_;
-    fs::path previous_;
-};
+using out_of_memory = in_temporary_directory;
 
 TEST_F(out_of_memory, a_view_says_so_and_the_menu_comes_back) {
     // Beyond the ten records of the preview, one whose row needs memory to

@@ -49,13 +49,6 @@ std::string exported_message(int rows, const std::string& name) {
            "' exportiert.\n";
 }
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 log_entry record(const std::string& ip, const std::string& url, int32_t status, log_time time,
                  int32_t offset_minutes) {
     log_entry entry = blank_entry();
@@ -73,22 +66,8 @@ log_entry record(const std::string& ip, const std::string& url, int32_t status, 
 }  // namespace
 
 // Each test runs in a fresh directory of its own.
-class csv_export : public veldrask_test {
+class csv_export : public in_temporary_directory {
    protected:
-    void SetUp() override {
-        veldrask_test::SetUp();
-        char pattern[] = "/tmp/veldrask_export_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-        veldrask_test::TearDown();
-    }
-
     // Runs the export on `input`, then reads one more token, so a test can
     // see what the export left of the input line.
     std::string run_export(const std::string& input, std::string* next_token = nullptr) {
@@ -102,9 +81,6 @@ class csv_export : public veldrask_test {
             });
         });
     }
-
-    fs::path dir_;
-    fs::path previous_;
 };
 
 TEST_F(csv_export, rows_byte_for_byte_in_utc_and_readable) {
@@ -550,12 +526,8 @@ TEST_F(csv_export, without_unnamed_files_a_hidden_name_serves_and_goes) {
 
 TEST_F(csv_export, rows_whose_time_is_no_real_instant_are_counted_after_the_success) {
     auto parsed = [](const char* time, int32_t status) {
-        const std::string line = std::string("192.0.2.1 - - [") + time +
-                                 "] \"GET / HTTP/1.1\" " + std::to_string(status) +
-                                 " 5 \"-\" \"curl\"\n";
-        log_entry entry = blank_entry();
-        EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none);
-        return entry;
+        return parsed_entry(std::string("192.0.2.1 - - [") + time + "] \"GET / HTTP/1.1\" " +
+                            std::to_string(status) + " 5 \"-\" \"curl\"\n");
     };
     install_entries({
         parsed("10/Oct/2023:13:55:36 +0000", 200),

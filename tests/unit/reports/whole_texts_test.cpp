@@ -1,24 +1,16 @@
 // A URL path or user agent longer than its record field reaches every view
 // whole: the table, the user-agent ranking and the export.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console_input.h"
-#include "ingest/log_parser.h"
 #include "reports/csv_export.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
 #include "test_support.h"
 #include "timeline_rows.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -33,36 +25,13 @@ std::string line_of(const std::string& target, const std::string& agent) {
            agent + "\"\n";
 }
 
-void install_lines(const std::vector<std::string>& lines) {
-    std::vector<log_entry> records;
-    for (const std::string& line : lines) {
-        log_entry entry = blank_entry();
-        EXPECT_EQ(parse_log_line(line.c_str(), "access.log", entry), line_fault::none);
-        records.push_back(entry);
-    }
-    install_entries(records);
-}
-
-class whole_texts : public veldrask_test {
+class whole_texts : public in_temporary_directory {
    protected:
     void SetUp() override {
-        veldrask_test::SetUp();
-        char pattern[] = "/tmp/veldrask_whole_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        install_lines({line_of(LONG_PATH, AGENT_A), line_of("/", AGENT_B),
-                       line_of("/", AGENT_A)});
+        in_temporary_directory::SetUp();
+        install_entries({parsed_entry(line_of(LONG_PATH, AGENT_A)),
+                         parsed_entry(line_of("/", AGENT_B)), parsed_entry(line_of("/", AGENT_A))});
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-        veldrask_test::TearDown();
-    }
-
-    fs::path dir_;
-    fs::path previous_;
 };
 
 TEST_F(whole_texts, the_table_writes_them_whole) {
@@ -85,10 +54,7 @@ TEST_F(whole_texts, the_ranking_counts_and_writes_the_whole_user_agent) {
 
 TEST_F(whole_texts, the_export_keeps_every_byte) {
     capture_stdout([] { with_console_input("whole\n", export_filtered_entries); });
-    std::ifstream in("whole.csv", std::ios::binary);
-    std::ostringstream file;
-    file << in.rdbuf();
-    const std::vector<csv_row> rows = read_timeline_csv(file.str());
+    const std::vector<csv_row> rows = read_timeline_csv(file_text("whole.csv"));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][4], LONG_PATH);
     EXPECT_EQ(rows[0][7], AGENT_A);
@@ -99,12 +65,10 @@ TEST_F(whole_texts, the_export_keeps_every_byte) {
 // Rows longer than a write block are written whole as well.
 TEST_F(whole_texts, a_row_longer_than_a_write_block) {
     const std::string huge_path = "/" + std::string(3 << 19, 'h');
-    install_lines({line_of(huge_path, "curl/8.0"), line_of("/", "curl/8.0")});
+    install_entries(
+        {parsed_entry(line_of(huge_path, "curl/8.0")), parsed_entry(line_of("/", "curl/8.0"))});
     capture_stdout([] { with_console_input("huge\n", export_filtered_entries); });
-    std::ifstream in("huge.csv", std::ios::binary);
-    std::ostringstream file;
-    file << in.rdbuf();
-    const std::vector<csv_row> rows = read_timeline_csv(file.str());
+    const std::vector<csv_row> rows = read_timeline_csv(file_text("huge.csv"));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][4], huge_path);
     EXPECT_EQ(rows[1][4], "/");
