@@ -223,18 +223,30 @@ table_rows() {
             echo "GoAccess on $n lines, against load|goaccess_$n|load_$n|20|ge"
         done
     fi
+    # A pass is what a view asks for, the number of passing records. The
+    # views walk only the passing records, against a walk that reads the
+    # same fields of the same records; the export's also writes the same
+    # bytes as its file takes them, synced and renamed.
     for n in 1000000 "${sizes[-1]}"; do
         echo "pass (a) no filter, $n|pass_no_filter/$n|floor_loop/$n|1.5|le"
         echo "pass (b) status 404 + IP exclusion, $n|pass_status_ip/$n|floor_loop/$n|1.5|le"
         echo "pass (c) five UA/URL substrings, $n|pass_substrings/$n|floor_loop/$n|15|le"
-        echo "top 20 IP addresses, filter (b), $n|top_ips_status_ip/$n|pass_status_ip/$n|3|le"
-        echo "top 20 user agents, filter (b), $n|top_user_agents_status_ip/$n|pass_status_ip/$n|3|le"
-        echo "statistics, filter (b), $n|statistics_status_ip/$n|pass_status_ip/$n|-|le"
-        echo "top 20 IP addresses, no filter, $n|top_ips_no_filter/$n|floor_loop/$n|-|le"
-        echo "top 20 user agents, no filter, $n|top_user_agents_no_filter/$n|floor_loop/$n|-|le"
-        echo "statistics, no filter, $n|statistics_no_filter/$n|floor_loop/$n|-|le"
+        echo "top 20 IP addresses, filter (b), $n|top_ips_status_ip/$n|walk_address_status_ip/$n|3|le"
+        echo "top 20 user agents, filter (b), $n|top_user_agents_status_ip/$n|walk_user_agent_status_ip/$n|3|le"
+        echo "statistics, filter (b), $n|statistics_status_ip/$n|walk_numbers_status_ip/$n|3|le"
+        echo "export, filter (b), $n|export_status_ip/$n|export_floor_status_ip/$n|3|le"
+        echo "top 20 IP addresses, no filter, $n|top_ips_no_filter/$n|walk_address_no_filter/$n|3|le"
+        echo "top 20 user agents, no filter, $n|top_user_agents_no_filter/$n|walk_user_agent_no_filter/$n|3|le"
+        echo "statistics, no filter, $n|statistics_no_filter/$n|walk_numbers_no_filter/$n|3|le"
     done | awk '!seen[$0]++'
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
+    dialogue_rows
+    batch_rows
+}
+
+# The batch mode: --count against grep, the export against the dialogue's
+# load and export and against lnav, and its memory through a pipe.
+batch_rows() {
     local largest=${sizes[-1]} smallest=${sizes[0]}
     echo "batch --count, status 404, $largest|batch_count_$largest|grep_count_$largest|2|le"
     echo "batch --export, all of $smallest|batch_export_$smallest|dialogue_export_$smallest|1.5|le"
@@ -243,6 +255,37 @@ table_rows() {
     fi
     echo "peak RSS, --count of 10 x $largest piped (MiB)|rss_batch_pipe10_$largest|limit_64mib|1|le"
     echo "peak RSS, 10 copies against one copy|rss_batch_pipe10_$largest|rss_batch_pipe1_$largest|1.1|le"
+}
+
+# The store sizes the in-process figures are taken at: 1M, 5M and 10M
+# records where the largest log holds more, and the largest itself.
+core_sizes() {
+    local largest=${sizes[-1]}
+    for n in 1000000 5000000 10000000; do
+        if ((n < largest)); then echo "$n"; fi
+    done
+    echo "$largest"
+}
+
+# The steps of the dialogue under the five substring filters (c): the menu
+# redisplay against the stride scan, adding one filter against the stride
+# scan or the scan of the bytes the new filter reads, and the steps that
+# only combine the kept sets again. Deciding a set again over the whole
+# store happens only when the records change; it is shown without target.
+dialogue_rows() {
+    local n
+    for n in $(core_sizes); do
+        echo "menu redisplay, filters (c), $n|redisplay_substrings/$n|floor_loop/$n|0.05|le"
+        echo "add status filter to (c), $n|add_status/$n|floor_loop/$n|1.5|le"
+        echo "add IP filter to (c), $n|add_ip/$n|floor_loop/$n|1.5|le"
+        echo "add UA substring to (c), $n|add_user_agent/$n|user_agent_bytes/$n|5|le"
+        echo "add URL substring to (c), $n|add_url/$n|url_bytes/$n|5|le"
+        echo "delete a filter of (c) + status, $n|delete_filter/$n/iterations:10|floor_loop/$n|0.1|le"
+        echo "switch the mode of (c), $n|switch_mode/$n|floor_loop/$n|0.1|le"
+        echo "reset filters (b), $n|reset_filters/$n/iterations:10|floor_loop/$n|0.1|le"
+        echo "decide (b) again, whole store, $n|decide_status_ip/$n|floor_loop/$n|-|le"
+        echo "decide (c) again, whole store, $n|decide_substrings/$n|floor_loop/$n|-|le"
+    done
 }
 
 # The store's size for each count, as the floor of the resident set (KiB),

@@ -2,8 +2,9 @@
 // field bytes (also past their terminators, as a loaded store has them),
 // some with a URL path or user agent kept whole beside the store, a
 // filter set changed step by step as the dialogs change it, and after every
-// step each record's verdict and the count compared. The free-text search is
-// compared on arbitrary texts as well.
+// step each record's verdict, the count and the passing indices of the match
+// sets compared. The free-text search is compared on arbitrary texts as
+// well.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -109,14 +110,20 @@ void change_filters(FuzzedDataProvider& in) {
     }
 }
 
+// Each record's verdict, the count and the passing indices taken from the
+// match sets, all against the reference.
 void compare_verdicts() {
     int32_t passing = 0;
+    int32_t expected_indices[RECORDS];
     for (int32_t i = 0; i < total_entries; ++i) {
         bool expected = reference::passes(all_entries[i]);
         require(passes_filter(i) == (expected ? 1 : 0));
-        passing += expected ? 1 : 0;
+        if (expected) expected_indices[passing++] = i;
     }
     require(count_filtered_entries() == passing);
+    int32_t indices[RECORDS];
+    require(collect_filtered_entries(0, total_entries, indices) == passing);
+    for (int32_t k = 0; k < passing; ++k) require(indices[k] == expected_indices[k]);
 }
 
 }  // namespace

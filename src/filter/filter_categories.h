@@ -135,6 +135,12 @@ struct category_table {
         (visit.template operator()<Rows>(), ...);
     }
 
+    // Calls visit.template operator()<Rows...>() with all rows at once.
+    template <class Visit>
+    static void with_all(Visit visit) {
+        visit.template operator()<Rows...>();
+    }
+
     // Returns visit.template operator()<Row>() for the row of `category`:
     // the one dispatch from a category to its row. A value that names no
     // category calls nothing and returns the value-initialised result.

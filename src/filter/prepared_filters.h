@@ -1,10 +1,10 @@
 // The filter set prepared for judging records: each category's filters
 // turned into rules, exclusions and inclusions apart; the categories that
 // hold filters in the order they are tried; and the cache lines of a record
-// that they read. Every view judges all records, so the set is prepared
-// once per change and the preparation reused until the next. Judging is
-// free of side effects, so the order in which filters and categories are
-// tried cannot change any result.
+// that they read. passes_filter judges record after record by it, so the
+// set is prepared once per change and the preparation reused until the
+// next. Judging is free of side effects, so the order in which filters and
+// categories are tried cannot change any result.
 #ifndef VELDRASK_FILTER_PREPARED_FILTERS_H
 #define VELDRASK_FILTER_PREPARED_FILTERS_H
 

@@ -85,7 +85,7 @@ bool reads_standard_input(const char* path) {
 // Room for the next record: a full store goes to the streaming handler, if
 // one is set, and otherwise grows.
 void make_room_for_record() {
-    if (total_entries == max_entries && streaming.on_full_store) streaming.on_full_store();
+    if (total_entries == max_entries && streaming.take_window) streaming.take_window();
     mem_expand_dynamically();
 }
 
@@ -288,6 +288,7 @@ int32_t files_read_whole() {
 void load_log_file(const char* path) {
     try {
         load_path(path);
+        if (streaming.take_window) streaming.take_window();
     } catch (const std::bad_alloc&) {
         end_out_of_memory();
     }

@@ -25,10 +25,12 @@ void load_regular_file(const char* path);
 // How a load streams, for a run that never holds the whole log; the
 // dialogue's load uses none of it.
 struct streaming_load {
-    // Called before a record is added to a full store: it takes the
-    // records and empties the store (discard_entries), which then does not
-    // grow. The last records of a load are left in the store for the caller.
-    std::function<void()> on_full_store;
+    // Called with the records in the store before a record is added to a
+    // full store, and once more at the end of the load with the rest: it
+    // takes them and empties the store (discard_entries), which then does
+    // not grow. Memory running out in it ends the load as it does anywhere
+    // in loading.
+    std::function<void()> take_window;
     // The path "-" reads standard input, whatever the file system holds
     // under that name.
     bool dash_reads_standard_input = false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filter/filter_eval.h"
+#include "filter/match_sets.h"
 #include "filter/passing_entries.h"
 #include "ingest/load_progress.h"
 #include "ingest/load_report.h"
@@ -110,8 +111,8 @@ class table_report : public batch_report {
     void take_window() override {
         // The head waits for the first records, so that a run that reads
         // nothing writes nothing.
-        if (!head_written_) print_table_head(out());
-        head_written_ = true;
+        if (total_entries == 0) return;
+        write_head();
         // Rows on the terminal first erase a progress line standing there.
         if (spool_ == nullptr) clear_progress_line();
         for_each_passing_entry(
@@ -123,6 +124,7 @@ class table_report : public batch_report {
             });
     }
     bool finish(int32_t) override {
+        write_head();
         print_table_total(out(), rows_);
         if (spool_ != nullptr && !copy_to_stdout(spool_)) {
             std::fputs(MSG_OUTPUT_FAILED, stderr);
@@ -133,6 +135,10 @@ class table_report : public batch_report {
 
    private:
     std::FILE* out() const { return spool_ != nullptr ? spool_ : stdout; }
+    void write_head() {
+        if (!head_written_) print_table_head(out());
+        head_written_ = true;
+    }
 
     std::FILE* spool_;  // null: straight to standard output
     bool head_written_ = false;
@@ -206,6 +212,8 @@ class window_pass {
             std::fprintf(stderr, MSG_TOO_MANY_RECORDS, std::numeric_limits<int32_t>::max());
             cleanup_and_exit();
         }
+        // The records were replaced in place: every filter is decided again.
+        refresh_match_sets();
         for (const std::unique_ptr<batch_report>& report : reports_) report->take_window();
         discard_entries();
     }
@@ -259,11 +267,7 @@ int run_batch(const batch_request& request) {
     load_log_file(request.input);
     // Nothing read is a failure; an input that was read but empty is not.
     const bool read = files_read_whole() > 0;
-    if (read) {
-        pass.take_window();
-    } else {
-        std::fprintf(stderr, MSG_NOTHING_READ, request.input);
-    }
+    if (!read) std::fprintf(stderr, MSG_NOTHING_READ, request.input);
     // The export asks for the loaded files once more before it takes its
     // name, and the store's release forgets them: the reports come first.
     const bool written = read && finish_reports(reports, pass.records());

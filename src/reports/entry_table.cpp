@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/terminal_text.h"
-#include "filter/filter_eval.h"
+#include "filter/passing_entries.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 #include "ingest/text_field.h"
@@ -66,12 +66,13 @@ void print_table_total(std::FILE* out, int32_t rows) {
 
 void show_filtered_entries(int32_t limit) {
     print_table_head(stdout);
-    int32_t end = examined_count(limit);
     int32_t rows = 0;
-    for (int32_t i = 0; i < end; ++i) {
-        if (passes_filter(i) != 1) continue;
-        print_table_row(stdout, all_entries[i]);
-        ++rows;
-    }
+    // A row takes far longer to write than its record to fetch.
+    for_each_passing_entry_below(examined_count(limit), 0, [](const log_entry&) {},
+                                 [&rows](const log_entry& entry) {
+                                     print_table_row(stdout, entry);
+                                     ++rows;
+                                     return true;
+                                 });
     print_table_total(stdout, rows);
 }

@@ -37,6 +37,10 @@ struct filter_set_case {
     bool or_mode;
     std::vector<filter_spec> filters;
     bool long_texts = false;  // the log also holds URLs and user agents longer than their fields
+    // Copies of the log, one after the other: 130 hold 28470 records, which
+    // fill the batch mode's window of 8192 three times over, so that two
+    // full windows follow each other in the same block.
+    int copies = 1;
 };
 
 // How each kind is typed: its item in the filter-setting menu and its option.
@@ -134,6 +138,19 @@ const filter_set_case CASES[] = {
      false,
      {include(kind::url, std::string(296, 'A') + "/etc")},
      true},
+    {"many_windows",
+     "a log that fills several windows of the batch mode: counts, rankings and rows add up",
+     false,
+     {},
+     true,
+     130},
+    {"many_windows_filtered",
+     "the same under exclusions and inclusions in OR mode, long texts among them",
+     true,
+     {include(kind::status, "404"), include(kind::url, "passwd"),
+      exclude(kind::user_agent, "evilscan"), exclude(kind::ip, "192.0.2.199")},
+     true,
+     130},
 };
 
 // Lines whose URL path (4000 bytes) or user agent (600 bytes) outgrows its
@@ -260,7 +277,9 @@ TEST_P(batch_against_dialogue, same_reports_and_export) {
     SCOPED_TRACE(c.why);
     scratch_dir dialogue_dir, batch_dir;
     ASSERT_TRUE(dialogue_dir.ok() && batch_dir.ok());
-    const std::string log = read_file(SAMPLE_LOG) + (c.long_texts ? long_text_lines() : "");
+    const std::string copy = read_file(SAMPLE_LOG) + (c.long_texts ? long_text_lines() : "");
+    std::string log;
+    for (int k = 0; k < c.copies; ++k) log += copy;
     write_file(dialogue_dir.work() / "access.log", log);
     write_file(batch_dir.work() / "access.log", log);
 

@@ -10,6 +10,7 @@
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
+#include "filter/match_sets.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -51,6 +52,8 @@ void install_entries(const std::vector<log_entry>& entries) {
     if (!entries.empty()) std::memcpy(all_entries, entries.data(), entries.size() * sizeof(log_entry));
     max_entries = static_cast<int32_t>(capacity);
     total_entries = static_cast<int32_t>(entries.size());
+    // The new block may lie where the old one lay.
+    refresh_match_sets();
 }
 
 std::string capture_stdout(const std::function<void()>& action) {

@@ -23,7 +23,8 @@ log_entry parsed_entry(const std::string& line);
 std::string file_text(const std::string& path);
 
 // Replaces the record store with a copy of `entries` (capacity = size, at
-// least 1) without any console output; the long texts kept for them stay.
+// least 1) without any console output, and decides the filters over it;
+// the long texts kept for them stay.
 void install_entries(const std::vector<log_entry>& entries);
 
 // Everything `action` writes to standard output.
