@@ -10,8 +10,9 @@
 #
 # BUILD_DIR is a Release build with -DVELDRASK_BENCH=ON (see `make bench`).
 # Environment: BENCH_RUNS (5), BENCH_SIZES ("1000000 5000000"),
-# BENCH_GOACCESS_SIZES ("1000000"; "" to leave GoAccess out), BENCH_PARTS
-# ("whole core": the whole-program runs and the in-process ones).
+# BENCH_GOACCESS_SIZES ("1000000"; "" to leave GoAccess out), BENCH_LNAV
+# (1; 0 to leave lnav out), BENCH_PARTS ("whole core batch": the
+# whole-program runs, the in-process ones and the batch mode's).
 set -euo pipefail
 
 build=$(cd "${1:?usage: run_bench.sh BUILD_DIR}" && pwd)
@@ -22,7 +23,7 @@ goaccess_sizes=()  # those of the wanted sizes whose logs are generated
 for n in "${goaccess_wanted[@]}"; do
     if [[ " ${sizes[*]} " == *" $n "* ]]; then goaccess_sizes+=("$n"); fi
 done
-parts=${BENCH_PARTS:-whole core}
+parts=${BENCH_PARTS:-whole core batch}
 tools=$build/bench
 work=$build/bench-data
 mkdir -p "$work"
@@ -34,6 +35,10 @@ log_of() { echo "$work/access_$1.log"; }
 # GoAccess is only a peer to compare with, never needed: it is measured when
 # it is installed (apt-get install -y goaccess).
 has_goaccess() { [ ${#goaccess_sizes[@]} -gt 0 ] && command -v goaccess > /dev/null; }
+
+# lnav is a peer for the batch export only, measured when it is installed
+# (apt-get install -y lnav).
+has_lnav() { [ "${BENCH_LNAV:-1}" = 1 ] && command -v lnav > /dev/null; }
 
 # The capacity the store reaches for n records: 1000 grown by 1.1 until it
 # holds them, truncated as the program truncates.
@@ -53,16 +58,17 @@ generate_logs() {
     done
 }
 
-# Every generated line must load: the program reports all of them and ends
-# with status 0. This also brings the files into the page cache.
+# Every generated line must load: the batch mode counts all of them and
+# ends with status 0, in little memory. This also brings the files into the
+# page cache.
 check_logs() {
     for n in "${sizes[@]}"; do
         local out=$work/check_$n.txt
-        if ! printf '4\n' | "$build/veldrask" "$(log_of "$n")" > "$out"; then
+        if ! "$build/veldrask" --count "$(log_of "$n")" > "$out"; then
             echo "the program refused $(log_of "$n"); see $out" >&2
             exit 1
         fi
-        if ! grep -q "^Erfolgreich $n Einträge insgesamt geladen.$" "$out"; then
+        if ! grep -q "^    $n von $n Einträgen entsprechen den Filtern$" "$out"; then
             echo "not every line of $(log_of "$n") was loaded; see $out" >&2
             exit 1
         fi
@@ -124,6 +130,72 @@ whole_program_runs() {
     done
 }
 
+# The lnav query that writes the rows of the export in the timeline's shape.
+LNAV_EXPORT_QUERY=";SELECT log_time AS datetime, 'HTTP Access Log' AS timestamp_desc,
+    c_ip AS ip_address, cs_method AS method, cs_uri_stem AS url_path,
+    sc_status AS status_code, sc_bytes AS bytes_sent, cs_user_agent AS user_agent,
+    log_path AS source_file, c_ip || ' ' || cs_method || ' ' || cs_uri_stem || ' ' || sc_status
+    AS message FROM access_log"
+
+# One measured run of --count reading `copies` copies of a log through a
+# pipe: the copies are written into a FIFO that is the run's standard input.
+timed_pipe_count() {
+    local n=$1 copies=$2 fifo=$work/pipe.fifo
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    (for ((k = 0; k < copies; k++)); do cat "$(log_of "$n")"; done > "$fifo") &
+    measure "batch_pipe${copies}_$n" "$fifo" "$build/veldrask" --status 404 --count -
+    wait
+    rm -f "$fifo"
+}
+
+# The batch mode beside its floors, interleaved round by round: --count
+# against grep over the largest log, --export of every record against the
+# dialogue's load and export of the same records (and lnav's export), and
+# the peak memory of --count over one and over ten copies through a pipe.
+# The exports go to a directory in memory where there is one: the export
+# syncs its file to the disk, which on this machine takes longer than all
+# else it does, so on a disk the figures would tell the disk's speed.
+batch_runs() {
+    local largest=${sizes[-1]} smallest=${sizes[0]}
+    local exports=$work
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        exports=$(mktemp -d /dev/shm/veldrask-bench.XXXXXX)
+        # Memory is given back however the script ends.
+        trap 'rm -rf "'"$exports"'"' EXIT
+    fi
+    local dialogue_export=$work/input_export.txt
+    printf '2\n2\n%s\n5\n4\n' "$exports/dialogue_export" > "$dialogue_export"
+    mkdir -p "$work/lnav-home"
+    for ((round = 1; round <= runs; round++)); do
+        echo "batch round $round of $runs" >&2
+        # grep stops at the first match when its output is /dev/null, so its
+        # count goes to a file.
+        measure "grep_count_$largest" /dev/null sh -c 'grep -c " 404 " "$1" > "$2"' sh \
+            "$(log_of "$largest")" "$work/grep_count.txt"
+        measure "batch_count_$largest" /dev/null "$build/veldrask" --status 404 --count \
+            "$(log_of "$largest")"
+        # The dialogue's load is timed right after an untimed one, as above.
+        "$build/veldrask" "$(log_of "$smallest")" < "$dialogue_export" > /dev/null
+        measure "dialogue_export_$smallest" "$dialogue_export" "$build/veldrask" \
+            "$(log_of "$smallest")"
+        rm -f "$exports/dialogue_export.csv"
+        measure "batch_export_$smallest" /dev/null "$build/veldrask" \
+            --export "$exports/batch_export.csv" "$(log_of "$smallest")"
+        rm -f "$exports/batch_export.csv"
+        if has_lnav; then
+            measure "lnav_export_$smallest" /dev/null env HOME="$work/lnav-home" lnav -n \
+                -c "$LNAV_EXPORT_QUERY" -c ":write-csv-to $exports/lnav_export.csv" \
+                "$(log_of "$smallest")"
+            rm -f "$exports/lnav_export.csv"
+        fi
+        timed_pipe_count "$largest" 1
+        timed_pipe_count "$largest" 10
+    done
+    rm -f "$work/grep_count.txt"
+    if [ "$exports" != "$work" ]; then rm -rf "$exports"; fi
+}
+
 # The in-process figures over the largest log, read back from the CSV that
 # Google Benchmark writes, one line per repetition.
 in_process_runs() {
@@ -169,6 +241,20 @@ table_rows() {
     done | awk '!seen[$0]++'
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
     dialogue_rows
+    batch_rows
+}
+
+# The batch mode: --count against grep, the export against the dialogue's
+# load and export and against lnav, and its memory through a pipe.
+batch_rows() {
+    local largest=${sizes[-1]} smallest=${sizes[0]}
+    echo "batch --count, status 404, $largest|batch_count_$largest|grep_count_$largest|2|le"
+    echo "batch --export, all of $smallest|batch_export_$smallest|dialogue_export_$smallest|1.5|le"
+    if has_lnav; then
+        echo "lnav CSV export of $smallest, against it|lnav_export_$smallest|batch_export_$smallest|50|ge"
+    fi
+    echo "peak RSS, --count of 10 x $largest piped (MiB)|rss_batch_pipe10_$largest|limit_64mib|1|le"
+    echo "peak RSS, 10 copies against one copy|rss_batch_pipe10_$largest|rss_batch_pipe1_$largest|1.1|le"
 }
 
 # The store sizes the in-process figures are taken at: 1M, 5M and 10M
@@ -202,11 +288,13 @@ dialogue_rows() {
     done
 }
 
-# The store's size for each count, as the floor of the resident set (KiB).
+# The store's size for each count, as the floor of the resident set (KiB),
+# and the batch mode's memory limit.
 store_floors() {
     for n in "${sizes[@]}"; do
         echo "store_$n $(awk -v c="$(capacity_for "$n")" 'BEGIN { printf "%.0f", c * 1788 / 1024 }')"
     done >> "$samples"
+    echo "limit_64mib 65536" >> "$samples"
 }
 
 print_table() {
@@ -225,7 +313,7 @@ print_table() {
         }
         function low(key) { sorted(key); return v[1] }
         function high(key,    n) { n = sorted(key); return v[n] }
-        function shown(key, x) { return key ~ /^(rss_|store_)/ ? x / 1024 : x }
+        function shown(key, x) { return key ~ /^(rss_|store_|limit_)/ ? x / 1024 : x }
         function cell(key) {
             if (!(key in count)) return sprintf("%10s %10s %10s", "-", "-", "-")
             return sprintf("%10.4g %10.4g %10.4g", shown(key, median(key)), shown(key, low(key)),
@@ -264,9 +352,11 @@ print_table() {
 }
 
 has_goaccess || echo "GoAccess is not installed; apt-get install -y goaccess to compare with it" >&2
+has_lnav || echo "lnav is not installed; apt-get install -y lnav to compare the export with it" >&2
 generate_logs
 check_logs
 case " $parts " in *" whole "*) whole_program_runs ;; esac
 case " $parts " in *" core "*) in_process_runs ;; esac
+case " $parts " in *" batch "*) batch_runs ;; esac
 store_floors
 print_table | tee "$work/table.txt"

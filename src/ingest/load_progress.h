@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
-// A progress line for a file that takes long to load, shown only when
-// standard output is a terminal and rewritten in place. Off a terminal it
-// writes nothing at all.
+// A progress line for a file that takes long to load, shown only when the
+// stream of load_progress_stream() is a terminal and rewritten in place. Off
+// a terminal it writes nothing at all.
 class load_progress {
 public:
     explicit load_progress(std::FILE* file);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "ingest/load_progress.h"
+#include "ingest/load_report.h"
 #include "ingest/loaded_files.h"
 #include "ingest/long_texts.h"
 
@@ -59,42 +59,46 @@ uint64_t store_bytes(int32_t count) {
     return static_cast<uint64_t>(count < 0 ? 0 : count) * LOG_ENTRY_SIZE;
 }
 
-void allocate_initial_memory() {
-    max_entries = INITIAL_CAPACITY;
-    all_entries = static_cast<log_entry*>(std::malloc(store_bytes(INITIAL_CAPACITY)));
+void allocate_initial_memory(int32_t capacity) {
+    max_entries = capacity;
+    all_entries = static_cast<log_entry*>(std::malloc(store_bytes(capacity)));
     if (all_entries == nullptr) {
         max_entries = 0;
-        std::printf(MSG_ALLOC_FAILED, INITIAL_CAPACITY);
-        std::printf(MSG_ALLOC_BYTES, printed_bytes(INITIAL_CAPACITY));
+        report_load_error(MSG_ALLOC_FAILED, capacity);
+        report_load_error(MSG_ALLOC_BYTES, printed_bytes(capacity));
         std::exit(1);
     }
-    std::printf(MSG_ALLOCATED, INITIAL_CAPACITY, printed_bytes(INITIAL_CAPACITY));
+    report_load_info(MSG_ALLOCATED, capacity, printed_bytes(capacity));
 }
 
 void mem_expand_dynamically() {
     if (total_entries < max_entries) return;
 
-    clear_progress_line();
     int32_t old_capacity = max_entries;
     int32_t new_capacity = grown_capacity(old_capacity);
-    std::printf(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
+    report_load_info(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
     void* grown = new_capacity > old_capacity
                       ? std::realloc(all_entries, store_bytes(new_capacity))
                       : nullptr;
     if (grown == nullptr) {
-        std::printf(MSG_GROW_FAILED, new_capacity);
-        std::printf(MSG_GROW_BYTES, printed_bytes(new_capacity));
+        report_load_error(MSG_GROW_FAILED, new_capacity);
+        report_load_error(MSG_GROW_BYTES, printed_bytes(new_capacity));
         cleanup_and_exit();
     }
     advise_huge_pages(grown, store_bytes(new_capacity));
     all_entries = static_cast<log_entry*>(grown);
     max_entries = new_capacity;
-    std::printf(MSG_GROWN, printed_bytes(new_capacity));
+    report_load_info(MSG_GROWN, printed_bytes(new_capacity));
+}
+
+void discard_entries() {
+    total_entries = 0;
+    release_long_texts();
 }
 
 void cleanup_memory() {
     if (all_entries != nullptr) {
-        std::printf(MSG_RELEASE, printed_bytes(max_entries));
+        report_load_info(MSG_RELEASE, printed_bytes(max_entries));
         std::free(all_entries);
         all_entries = nullptr;
     }
@@ -105,8 +109,7 @@ void cleanup_memory() {
 }
 
 void cleanup_and_exit() {
-    clear_progress_line();
-    std::puts(MSG_FATAL_END);
+    report_load_info("%s\n", MSG_FATAL_END);
     cleanup_memory();
     std::exit(1);
 }

@@ -27,6 +27,10 @@ class value_tally {
     // unchanged until then.
     void add(const char* field, std::size_t capacity);
 
+    // Counts every add made so far, so that the fields they read may change
+    // afterwards; more adds may follow.
+    void settle() { count_pending(); }
+
     // The distinct texts in order of first appearance. Ends the counting:
     // call it once, after the last add.
     std::vector<tally_value> values();

@@ -61,3 +61,25 @@ TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
         }
     }
 }
+
+// A batch run counts window after window in the same record store: once
+// settled, a field may be overwritten without changing what was counted.
+TEST(value_tally, settled_adds_keep_their_texts_when_the_field_is_reused) {
+    std::vector<char> field(50);
+    value_tally tally;
+    for (const char* text : {"192.0.2.1", "192.0.2.2", "192.0.2.2"}) {
+        std::strcpy(field.data(), text);
+        tally.add(field.data(), field.size());
+        tally.settle();
+    }
+    std::strcpy(field.data(), "overwritten");
+    std::vector<tally_value> values = tally.values();
+    ASSERT_EQ(values.size(), 2u);
+    std::sort(values.begin(), values.end(), [](const tally_value& a, const tally_value& b) {
+        return a.first_seen < b.first_seen;
+    });
+    EXPECT_STREQ(values[0].text, "192.0.2.1");
+    EXPECT_EQ(values[0].count, 1);
+    EXPECT_STREQ(values[1].text, "192.0.2.2");
+    EXPECT_EQ(values[1].count, 2);
+}
