@@ -1,14 +1,11 @@
 #include "ingest/log_store.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
-
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "ingest/huge_pages.h"
 #include "ingest/load_progress.h"
 
 log_entry* all_entries = nullptr;
@@ -37,18 +34,6 @@ int32_t grown_capacity(int32_t capacity) {
         return std::numeric_limits<int32_t>::max();
     }
     return static_cast<int32_t>(grown);
-}
-
-// Large blocks are filled front to back while loading; huge pages cut the
-// page faults of that fill several times over.
-void advise_huge_pages(void* block, std::size_t bytes) {
-    // The advice covers every page of the block, so that the kernel keeps
-    // one mapping for it: a mapping split by advice on a part of it cannot
-    // be moved by the next realloc, which then copies the whole store.
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -84,6 +69,7 @@ void mem_expand_dynamically() {
         std::printf(MSG_GROW_BYTES, printed_bytes(new_capacity));
         cleanup_and_exit();
     }
+    // The block is filled front to back while loading.
     advise_huge_pages(grown, store_bytes(new_capacity));
     all_entries = static_cast<log_entry*>(grown);
     max_entries = new_capacity;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <vector>
+#include <span>
 
 #include "filter/passing_entries.h"
 #include "reports/value_tally.h"
@@ -61,7 +61,7 @@ bool ranks_before(const tally_value& a, const tally_value& b) {
 
 template <typename Texts>
 void print_ranking(value_tally& tally) {
-    std::vector<tally_value> values = tally.values();
+    std::span<tally_value> values = tally.values();
     std::printf(Texts::TITLE, TOP_COUNT);
     std::puts(Texts::COLUMNS);
     std::puts(Texts::RULE);
@@ -81,9 +81,16 @@ void print_ranking(value_tally& tally) {
     std::printf(Texts::SUMMARY, static_cast<int>(values.size()));
 }
 
+// One tally for every ranking: each reuses the memory the last one filled.
+value_tally& reused_tally() {
+    static value_tally tally;
+    return tally;
+}
+
 template <typename Texts, std::size_t N>
 void show_ranking(char (log_entry::*field)[N]) {
-    value_tally tally;
+    value_tally& tally = reused_tally();
+    tally.reset(static_cast<std::size_t>(total_entries));
     tally_field(tally, field);
     print_ranking<Texts>(tally);
 }
