@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr std::size_t INITIAL_SLOTS = 1024;  // a power of two
+// The first table, a power of two: 512 KiB, as many slots as the texts of
+// a typical field need.
+constexpr std::size_t FIRST_SLOTS = std::size_t{1} << 15;
 // Adds a table is sized for at most: more than any store holds records.
 constexpr std::size_t MOST_EXPECTED_ADDS = std::size_t{1} << 31;
 constexpr std::size_t BLOCK_WORDS = std::size_t{1} << 20;  // 8 MiB of copies
@@ -103,38 +105,22 @@ const char* text_of(const uint64_t* copy) {
 
 }  // namespace
 
-value_tally::value_tally() {
-    use_table(INITIAL_SLOTS);
+value_tally::value_tally() : first_(new_table(FIRST_SLOTS)) {
+    use_slots(first_.slots.get(), FIRST_SLOTS);
 }
 
 void value_tally::reset(std::size_t expected_adds) {
-    // At most half of the slots in use, when every add brings a new text.
-    // A table kept from a larger count lends its first slots, so that a
-    // small count stays within a small part of memory.
-    std::size_t wanted =
-        std::bit_ceil(std::max(INITIAL_SLOTS, 2 * std::min(expected_adds, MOST_EXPECTED_ADDS)));
-    if (wanted > table_size_) {
-        use_table(wanted);
-    } else {
-        clear_table();
-        slot_count_ = wanted;
-        mask_ = wanted - 1;
-    }
+    clear_slots();
     forget_copies();
+    use_slots(first_.slots.get(), FIRST_SLOTS);
+    expected_adds_ = std::min(expected_adds, MOST_EXPECTED_ADDS);
 }
 
 void value_tally::add(const char* field, std::size_t capacity) {
     measured_text text = measure(field, capacity);
     __builtin_prefetch(&slots_[text.hash & mask_]);
-    // Once the window is full, the next place holds the oldest add.
-    std::size_t at = pending_next_;
-    if (pending_count_ == LOOKAHEAD) {
-        count_one(pending_[at]);
-    } else {
-        ++pending_count_;
-    }
-    pending_[at] = pending_add{field, text.length, text.hash};
-    pending_next_ = (at + 1) % LOOKAHEAD;
+    pending_[pending_count_++] = pending_add{field, text.length, text.hash};
+    if (pending_count_ == BATCH) count_pending();
 }
 
 std::span<tally_value> value_tally::values() {
@@ -161,13 +147,12 @@ void value_tally::for_each_copy(Visit visit) const {
 }
 
 void value_tally::count_pending() {
-    std::size_t oldest = pending_count_ == LOOKAHEAD ? pending_next_ : 0;
-    for (std::size_t i = 0; i < pending_count_; ++i) count_one(pending_[(oldest + i) % LOOKAHEAD]);
+    for (std::size_t i = 0; i < pending_count_; ++i) count_one(pending_[i]);
     pending_count_ = 0;
-    pending_next_ = 0;
 }
 
 void value_tally::count_one(const pending_add& item) {
+    ++counted_;
     for (std::size_t at = item.hash & mask_;; at = (at + 1) & mask_) {
         slot& s = slots_[at];
         if (s.copy == 0) {
@@ -224,17 +209,17 @@ value_tally::block value_tally::new_block(std::size_t words) {
 
 // Frees every slot in use. A table with few texts in it is cleared slot by
 // slot, each found from its copy's hash; a fuller one at once.
-void value_tally::clear_table() {
+void value_tally::clear_slots() {
     if (used_ * 8 >= slot_count_) {
-        std::memset(static_cast<void*>(slots_.get()), 0, slot_count_ * sizeof(slot));
-    } else {
-        for_each_copy([this](const uint64_t* copy) {
-            auto address = reinterpret_cast<std::uintptr_t>(copy);
-            std::size_t at = copy[HASH_WORD] & mask_;
-            while (slots_[at].copy != address) at = (at + 1) & mask_;
-            slots_[at] = slot{0, 0};
-        });
+        std::memset(static_cast<void*>(slots_), 0, slot_count_ * sizeof(slot));
+        return;
     }
+    for_each_copy([this](const uint64_t* copy) {
+        auto address = reinterpret_cast<std::uintptr_t>(copy);
+        std::size_t at = copy[HASH_WORD] & mask_;
+        while (slots_[at].copy != address) at = (at + 1) & mask_;
+        slots_[at] = slot{0, 0};
+    });
 }
 
 // Empties the blocks without giving back their memory.
@@ -242,35 +227,50 @@ void value_tally::forget_copies() {
     for (block& b : blocks_) b.used = 0;
     current_block_ = 0;
     used_ = 0;
+    counted_ = 0;
     pending_count_ = 0;
-    pending_next_ = 0;
     found_.clear();
 }
 
-// Replaces the table by an empty one of `slot_count` slots. A large table
-// comes from calloc as fresh zero pages, each faulted in only when a slot on
-// it is first used.
-void value_tally::use_table(std::size_t slot_count) {
-    const std::size_t bytes = slot_count * sizeof(slot);
-    auto* table = static_cast<slot*>(std::calloc(slot_count, sizeof(slot)));
-    if (table == nullptr) throw std::bad_alloc();
-    if (bytes >= LARGE_BYTES) advise_huge_pages(table, bytes);
-    slots_.reset(table);
-    table_size_ = slot_count;
-    slot_count_ = slot_count;
-    mask_ = slot_count - 1;
+void value_tally::use_slots(slot* slots, std::size_t count) {
+    slots_ = slots;
+    slot_count_ = count;
+    mask_ = count - 1;
 }
 
-// Doubles the table; the slots keep their hashes, so no copy is read.
+// A large table comes from calloc as fresh zero pages, each faulted in only
+// when a slot on it is first used.
+value_tally::table value_tally::new_table(std::size_t size) {
+    const std::size_t bytes = size * sizeof(slot);
+    auto* slots = static_cast<slot*>(std::calloc(size, sizeof(slot)));
+    if (slots == nullptr) throw std::bad_alloc();
+    if (bytes >= LARGE_BYTES) advise_huge_pages(slots, bytes);
+    return table{std::unique_ptr<slot[], free_memory>(slots), size};
+}
+
+// Moves the slots in use to twice as many or, out of the first table, to as
+// many as the expected adds need at the rate new texts came so far (at most
+// half of them in use); into the kept sized table when it is large enough.
+// The slots keep their hashes, so no copy is read; each moved slot is
+// freed, so the table left behind has no slot in use.
 void value_tally::grow() {
-    std::unique_ptr<slot[], free_memory> old = std::move(slots_);
+    std::size_t grown = 2 * slot_count_;
+    if (slots_ == first_.slots.get()) {
+        grown = std::max(grown, std::bit_ceil(2 * (expected_adds_ * used_ / counted_)));
+    }
+    slot* old = slots_;
     std::size_t old_count = slot_count_;
-    use_table(old_count * 2);
+    table outgrown;  // a sized table too small to grow into, freed at the end
+    if (old != first_.slots.get() || grown > sized_.size) {
+        outgrown = std::move(sized_);
+        sized_ = new_table(grown);
+    }
+    use_slots(sized_.slots.get(), grown);
     for (std::size_t i = 0; i < old_count; ++i) {
-        const slot& s = old[i];
-        if (s.copy == 0) continue;
-        std::size_t at = s.hash & mask_;
+        if (old[i].copy == 0) continue;
+        std::size_t at = old[i].hash & mask_;
         while (slots_[at].copy != 0) at = (at + 1) & mask_;
-        slots_[at] = s;
+        slots_[at] = old[i];
+        old[i] = slot{0, 0};
     }
 }

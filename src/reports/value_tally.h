@@ -19,16 +19,20 @@ struct tally_value {
 // adds, with an open-addressing hash table. Each distinct text is copied once,
 // with its hash and count, into blocks filled front to back; a slot of the
 // table keeps the full hash beside where the copy is, so the table grows
-// without reading a copy again. An add is counted LOOKAHEAD adds after its
-// table slot was asked for, so the cache misses of many adds overlap.
-// A tally is meant to be reset and reused: its table and blocks stay
+// without reading a copy again. Adds are handled in small batches whose
+// table slots are fetched ahead, so the cache misses of a batch overlap.
+// Every count starts in a small table that stays in the cache. When it
+// fills, the count moves to a table sized for the adds expected, at the
+// rate new texts came so far: a count where nearly every add brings a new
+// text grows only once.
+// A tally is meant to be reset and reused: its tables and blocks stay
 // allocated, so the next count writes memory that is already in place.
 class value_tally {
    public:
     value_tally();
 
-    // Forgets every text and sizes the table for `expected_adds` adds, the
-    // most distinct texts that can follow. More adds are still counted right.
+    // Forgets every text and expects `expected_adds` adds, the most
+    // distinct texts that can follow; more adds are still counted right.
     // Keeps the memory of earlier counts.
     void reset(std::size_t expected_adds);
 
@@ -51,7 +55,13 @@ class value_tally {
         std::uintptr_t copy;
     };
     struct free_memory {
-        void operator()(slot* table) const { std::free(table); }
+        void operator()(slot* slots) const { std::free(slots); }
+    };
+    // An allocated table of `size` slots; those outside the slots in use
+    // are free.
+    struct table {
+        std::unique_ptr<slot[], free_memory> slots;
+        std::size_t size = 0;
     };
     // A block of copies: `used` of its `size` words are filled.
     struct block {
@@ -64,8 +74,9 @@ class value_tally {
         std::size_t length;
         uint64_t hash;
     };
-    static constexpr std::size_t LOOKAHEAD = 16;
+    static constexpr std::size_t BATCH = 16;
 
+    static table new_table(std::size_t size);
     static block new_block(std::size_t words);
 
     template <class Visit>
@@ -74,29 +85,29 @@ class value_tally {
     void count_one(const pending_add& item);
     void remember(slot& s, const pending_add& item);
     uint64_t* claim_words(std::size_t words);
-    void clear_table();
+    void clear_slots();
     void forget_copies();
-    void use_table(std::size_t slot_count);
+    void use_slots(slot* slots, std::size_t count);
     void grow();
 
-    // The table: slot_count_ slots in use (a power of two) of table_size_;
-    // the slots past those in use are free.
-    std::unique_ptr<slot[], free_memory> slots_;
-    std::size_t table_size_ = 0;
+    table first_;  // where every count starts
+    table sized_;  // kept for the counts that outgrow the first table
+    // The slots in use: the first slot_count_ (a power of two) of one of
+    // the two tables.
+    slot* slots_ = nullptr;
     std::size_t slot_count_ = 0;
     std::size_t mask_ = 0;
-    std::size_t used_ = 0;
+    std::size_t used_ = 0;     // distinct texts
+    std::size_t counted_ = 0;  // adds counted
+    std::size_t expected_adds_ = 0;
     // Each copy: its length, its count and its hash (a word each), its
     // bytes, then zeros up to the next multiple of 8 bytes, at least one.
     // Copies lie in first-appearance order, block after block.
     std::vector<block> blocks_;
     std::size_t current_block_ = 0;
     std::vector<tally_value> found_;
-    // The adds not counted yet, oldest first from pending_next_ once all
-    // LOOKAHEAD places are taken.
-    pending_add pending_[LOOKAHEAD];
+    pending_add pending_[BATCH];
     std::size_t pending_count_ = 0;
-    std::size_t pending_next_ = 0;
 };
 
 #endif

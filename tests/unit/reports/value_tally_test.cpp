@@ -104,18 +104,22 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
     };
     // Each way of clearing is followed by the same count again: the same
     // texts in the same order are copied to the same places, where a slot
-    // left over would find them.
-    const std::vector<std::string> sparse = repeated(numbered("a", 0, 3000), 3);
-    const std::vector<std::string> small = repeated(numbered("b", 0, 400), 2);
-    const std::vector<std::string> dense = repeated(numbered("c", 0, 60000), 2);
+    // left over would find them. The first table holds 16384 texts.
+    const std::vector<std::string> many = repeated(numbered("a", 0, 20000), 2);
+    const std::vector<std::string> few = repeated(numbered("b", 0, 400), 2);
+    const std::vector<std::string> filling = repeated(numbered("c", 0, 5000), 2);
+    const std::vector<std::string> sized = repeated(numbered("d", 0, 30000), 2);
     const row rows[] = {
-        {"few texts in a table sized for many", 100000, sparse},
-        {"the same again, after the table was cleared slot by slot", 100000, sparse},
-        {"a small count in the first slots of the kept table", 10, small},
-        {"the same again, after those slots were cleared at once", 10, small},
-        {"a count that fills the whole kept table", 100000, dense},
-        {"the same again, after the whole table was cleared at once", 100000, dense},
-        {"more texts than expected: the table grows", 10, repeated(numbered("d", 0, 5000), 2)},
+        {"out of the first table into one sized for the expected adds", 1000000, many},
+        {"the same again, after that table was cleared slot by slot", 1000000, many},
+        {"a few texts, in the first table only", 1000000, few},
+        {"the same again, after the first table was cleared slot by slot", 1000000, few},
+        {"the first table a quarter full", 1000000, filling},
+        {"the same again, after the first table was cleared at once", 1000000, filling},
+        {"the kept sized table lends the slots the expected adds need", 30000, sized},
+        {"the same again, after those slots were cleared at once", 30000, sized},
+        {"more texts than expected: the table grows past its size", 10,
+         repeated(numbered("e", 0, 50000), 2)},
         {"a text longer than a block, after short ones",
          100,
          {"short", long_text, "short", long_text + "!", long_text}},
