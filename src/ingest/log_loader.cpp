@@ -144,6 +144,7 @@ void load_regular_file(const char* path) {
 void load_log_file(const char* path) {
     total_entries = 0;
     bool loaded = is_directory(path) ? load_directory(path) : load_single_file(path);
+    end_store_fill();
     if (!loaded) return;
     std::printf(MSG_TOTAL, total_entries);
     std::printf(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);

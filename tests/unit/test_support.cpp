@@ -20,6 +20,7 @@ log_entry blank_entry() {
 }
 
 static void release_store_silently() {
+    end_store_fill();
     std::free(all_entries);
     all_entries = nullptr;
     max_entries = 0;
