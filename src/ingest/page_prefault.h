@@ -36,8 +36,9 @@ class page_prefault {
     void pause();
 
     // The block to work on from now on, `bytes` long, whose first `written`
-    // bytes are filled. Pages already present stay so when the block was
-    // moved with its contents.
+    // bytes are filled. The pages the workers reached in the block before
+    // are taken as present: a block moved with its contents, as realloc
+    // moves it, keeps them.
     void use_block(char* block, std::size_t bytes, std::size_t written);
 
     // The filling thread's progress: the first `written` bytes are filled.
