@@ -43,7 +43,7 @@ int32_t grown_capacity(int32_t capacity) {
 // the record being written, once the store is this large and there is more
 // than one core: the load would otherwise wait for the kernel to provide
 // each fresh page, which after a pause takes longer than the parsing.
-constexpr uint64_t PREFAULT_FROM_BYTES = uint64_t{64} << 20;
+constexpr uint64_t PREFAULT_FROM_BYTES = uint64_t{16} << 20;
 constexpr unsigned MOST_PREFAULT_WORKERS = 8;
 // Records between two reports of the write position to the workers.
 constexpr int32_t PREFAULT_REPORT_STEP = (1 << 20) / static_cast<int32_t>(LOG_ENTRY_SIZE);
