@@ -11,8 +11,11 @@
 # BUILD_DIR is a Release build with -DVELDRASK_BENCH=ON (see `make bench`).
 # Environment: BENCH_RUNS (5), BENCH_SIZES ("1000000 5000000"),
 # BENCH_GOACCESS_SIZES ("1000000"; "" to leave GoAccess out), BENCH_LNAV
-# (1; 0 to leave lnav out), BENCH_PARTS ("whole core batch": the
-# whole-program runs, the in-process ones and the batch mode's).
+# (1; 0 to leave lnav out), BENCH_PARTS ("whole core batch distinct": the
+# whole-program runs, the in-process ones, the batch mode's, and the
+# rankings over a log with a distinct address and user agent per line),
+# BENCH_IDLE_PAUSE (0; the seconds the machine idles before each load of
+# the idle rows, which take long and are left out at 0: 25 measures them).
 set -euo pipefail
 
 build=$(cd "${1:?usage: run_bench.sh BUILD_DIR}" && pwd)
@@ -23,7 +26,8 @@ goaccess_sizes=()  # those of the wanted sizes whose logs are generated
 for n in "${goaccess_wanted[@]}"; do
     if [[ " ${sizes[*]} " == *" $n "* ]]; then goaccess_sizes+=("$n"); fi
 done
-parts=${BENCH_PARTS:-whole core batch}
+parts=${BENCH_PARTS:-whole core batch distinct}
+idle_pause=${BENCH_IDLE_PAUSE:-0}
 tools=$build/bench
 work=$build/bench-data
 mkdir -p "$work"
@@ -31,6 +35,8 @@ samples=$work/samples.txt
 : > "$samples"
 
 log_of() { echo "$work/access_$1.log"; }
+distinct_log_of() { echo "$work/distinct_$1.log"; }
+has_part() { [[ " $parts " == *" $1 "* ]]; }
 
 # GoAccess is only a peer to compare with, never needed: it is measured when
 # it is installed (apt-get install -y goaccess).
@@ -46,33 +52,42 @@ capacity_for() {
     awk -v n="$1" 'BEGIN { c = 1000; while (c < n) c = int(c * 1.1); print c }'
 }
 
+# generate LOG LINES [--distinct]
+generate() {
+    local log=$1 n=$2
+    shift 2
+    if [ ! -s "$log" ] || [ "$tools/log_generator" -nt "$log" ]; then
+        echo "generating $n lines into $log" >&2
+        "$tools/log_generator" "$@" "$n" 1 > "$log.tmp"
+        mv "$log.tmp" "$log"
+    fi
+}
+
 generate_logs() {
-    for n in "${sizes[@]}"; do
-        local log
-        log=$(log_of "$n")
-        if [ ! -s "$log" ] || [ "$tools/log_generator" -nt "$log" ]; then
-            echo "generating $n lines into $log" >&2
-            "$tools/log_generator" "$n" 1 > "$log.tmp"
-            mv "$log.tmp" "$log"
-        fi
-    done
+    for n in "${sizes[@]}"; do generate "$(log_of "$n")" "$n"; done
+    if has_part distinct; then
+        generate "$(distinct_log_of "${sizes[-1]}")" "${sizes[-1]}" --distinct
+    fi
 }
 
 # Every generated line must load: the batch mode counts all of them and
 # ends with status 0, in little memory. This also brings the files into the
 # page cache.
+check_log() {
+    local log=$1 n=$2 out=$work/check_$(basename "$1" .log).txt
+    if ! "$build/veldrask" --count "$log" > "$out"; then
+        echo "the program refused $log; see $out" >&2
+        exit 1
+    fi
+    if ! grep -q "^    $n von $n Einträgen entsprechen den Filtern$" "$out"; then
+        echo "not every line of $log was loaded; see $out" >&2
+        exit 1
+    fi
+}
+
 check_logs() {
-    for n in "${sizes[@]}"; do
-        local out=$work/check_$n.txt
-        if ! "$build/veldrask" --count "$(log_of "$n")" > "$out"; then
-            echo "the program refused $(log_of "$n"); see $out" >&2
-            exit 1
-        fi
-        if ! grep -q "^    $n von $n Einträgen entsprechen den Filtern$" "$out"; then
-            echo "not every line of $(log_of "$n") was loaded; see $out" >&2
-            exit 1
-        fi
-    done
+    for n in "${sizes[@]}"; do check_log "$(log_of "$n")" "$n"; done
+    if has_part distinct; then check_log "$(distinct_log_of "${sizes[-1]}")" "${sizes[-1]}"; fi
 }
 
 # One measured run: appends "KEY seconds" and, for the program, its peak
@@ -196,17 +211,46 @@ batch_runs() {
     if [ "$exports" != "$work" ]; then rm -rf "$exports"; fi
 }
 
-# The in-process figures over the largest log, read back from the CSV that
-# Google Benchmark writes, one line per repetition.
+# The in-process figures over the largest log of kind $1 (access or
+# distinct), read back from the CSV that Google Benchmark writes, one line
+# per repetition; the distinct ones with their keys prefixed "distinct_".
+# Further arguments go to core_bench.
 in_process_runs() {
-    local largest=${sizes[-1]}
-    echo "in-process benchmarks over $largest records" >&2
+    local kind=$1 largest=${sizes[-1]} prefix=
+    shift
+    if [ "$kind" = distinct ]; then prefix=distinct_; fi
+    echo "in-process benchmarks over $largest records ($kind)" >&2
     (cd "$work" && "$tools/core_bench" --benchmark_repetitions="$runs" \
-        --benchmark_enable_random_interleaving=true \
-        --benchmark_out="$work/core_bench.csv" --benchmark_out_format=csv \
-        "$(log_of "$largest")" "$work")
-    awk -F, 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"$/ && $5 == "ms" {
-        gsub(/"/, "", $1); sub(/\/real_time$/, "", $1); print $1, $3 / 1000 }' "$work/core_bench.csv" >> "$samples"
+        --benchmark_enable_random_interleaving=true "$@" \
+        --benchmark_out="$work/core_bench_$kind.csv" --benchmark_out_format=csv \
+        "$work/${kind}_$largest.log" "$work")
+    awk -F, -v prefix="$prefix" 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"$/ && $5 == "ms" {
+        gsub(/"/, "", $1); sub(/\/real_time$/, "", $1); print prefix $1, $3 / 1000 }' \
+        "$work/core_bench_$kind.csv" >> "$samples"
+}
+
+# A load after the machine idled for $idle_pause seconds, so that the
+# kernel must provide fresh pages, then a warm one right after it, on all
+# cores and on two; which size goes first alternates from round to round.
+idle_runs() {
+    local four=$work/input_4.txt
+    printf '4\n' > "$four"
+    for ((round = 1; round <= runs; round++)); do
+        echo "idle round $round of $runs (${idle_pause} s pauses)" >&2
+        local order=("${sizes[@]}")
+        if ((round % 2 == 0)); then
+            order=()
+            for ((i = ${#sizes[@]} - 1; i >= 0; i--)); do order+=("${sizes[i]}"); done
+        fi
+        for n in "${order[@]}"; do
+            sleep "$idle_pause"
+            measure "idle_load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
+            measure "warm_load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
+            sleep "$idle_pause"
+            measure "idle_load_2cores_$n" "$four" taskset -c 0,1 "$build/veldrask" "$(log_of "$n")"
+            measure "warm_load_2cores_$n" "$four" taskset -c 0,1 "$build/veldrask" "$(log_of "$n")"
+        done
+    done
 }
 
 # label|figure key|floor key|target ratio|direction (le: ratio at most the
@@ -242,6 +286,22 @@ table_rows() {
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
     dialogue_rows
     batch_rows
+    # Linear within a tenth: 5.5 for 5M records against 1M.
+    local largest=${sizes[-1]}
+    if has_part distinct && ((largest > 1000000)); then
+        local target
+        target=$(awk -v n="$largest" 'BEGIN { printf "%.3g", 1.1 * n / 1000000 }')
+        for ranking in "top_ips IP addresses" "top_user_agents user agents"; do
+            read -r key what <<< "$ranking"
+            echo "top 20 $what, one per line, $largest|distinct_${key}_no_filter/$largest|distinct_${key}_no_filter/1000000|$target|le"
+        done
+    fi
+    if ((idle_pause > 0)); then
+        for n in "${sizes[@]}"; do
+            echo "load $n after a ${idle_pause} s pause|idle_load_$n|warm_load_$n|1.5|le"
+            echo "load $n after a pause, two cores|idle_load_2cores_$n|warm_load_2cores_$n|-|le"
+        done
+    fi
 }
 
 # The batch mode: --count against grep, the export against the dialogue's
@@ -355,8 +415,12 @@ has_goaccess || echo "GoAccess is not installed; apt-get install -y goaccess to 
 has_lnav || echo "lnav is not installed; apt-get install -y lnav to compare the export with it" >&2
 generate_logs
 check_logs
-case " $parts " in *" whole "*) whole_program_runs ;; esac
-case " $parts " in *" core "*) in_process_runs ;; esac
-case " $parts " in *" batch "*) batch_runs ;; esac
+if has_part whole; then whole_program_runs; fi
+if has_part core; then in_process_runs access; fi
+if has_part batch; then batch_runs; fi
+if has_part distinct; then
+    in_process_runs distinct --benchmark_filter='^top_(ips|user_agents)_no_filter/'
+fi
+if ((idle_pause > 0)); then idle_runs; fi
 store_floors
 print_table | tee "$work/table.txt"

@@ -288,6 +288,7 @@ int32_t files_read_whole() {
 void load_log_file(const char* path) {
     try {
         load_path(path);
+        end_store_fill();
         if (streaming.take_window) streaming.take_window();
     } catch (const std::bad_alloc&) {
         end_out_of_memory();

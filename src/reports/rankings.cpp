@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
@@ -81,7 +81,7 @@ bool ranks_before(const tally_value& a, const tally_value& b) {
 
 template <typename Texts>
 void write_ranking(value_tally& tally) {
-    std::vector<tally_value> values = tally.values();
+    std::span<tally_value> values = tally.values();
     std::printf(Texts::TITLE, TOP_COUNT);
     std::puts(Texts::COLUMNS);
     std::puts(Texts::RULE);
@@ -104,8 +104,15 @@ void write_ranking(value_tally& tally) {
     std::printf(Texts::SUMMARY, static_cast<int>(values.size()));
 }
 
+// One tally for every ranking: each reuses the memory the last one filled.
+value_tally& reused_tally() {
+    static value_tally tally;
+    return tally;
+}
+
 void show_ranking(ranked_field field) {
-    value_tally tally;
+    value_tally& tally = reused_tally();
+    tally.reset(static_cast<std::size_t>(count_filtered_entries()));
     tally_passing_entries(tally, field);
     print_ranking(tally, field);
 }

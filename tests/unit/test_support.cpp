@@ -39,6 +39,7 @@ std::string file_text(const std::string& path) {
 }
 
 static void release_store_silently() {
+    end_store_fill();
     std::free(all_entries);
     all_entries = nullptr;
     max_entries = 0;
