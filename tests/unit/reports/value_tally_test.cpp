@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -159,7 +160,7 @@ TEST(value_tally, settled_adds_keep_their_texts_when_the_field_is_reused) {
         tally.settle();
     }
     std::strcpy(field.data(), "overwritten");
-    std::vector<tally_value> values = tally.values();
+    std::span<tally_value> values = tally.values();
     ASSERT_EQ(values.size(), 2u);
     std::sort(values.begin(), values.end(), [](const tally_value& a, const tally_value& b) {
         return a.first_seen < b.first_seen;
