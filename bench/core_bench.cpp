@@ -317,11 +317,10 @@ std::size_t read_user_agent(const log_entry& e) {
 std::size_t read_row_fields(const log_entry& e) {
     const log_time& t = e.time;
     return text_bytes(e.ip_address) + text_bytes(e.method) + url_path_text(e).length +
-           read_numbers(e) + static_cast<std::size_t>(t.year + t.month + t.day + t.hour +
-                                                      t.minute + t.second +
-                                                      e.utc_offset_minutes) +
-           user_agent_text(e).length + text_bytes(e.source_file) +
-           text_bytes(e.parsing_timestamp);
+           read_numbers(e) +
+           static_cast<std::size_t>(t.year + t.month + t.day + t.hour + t.minute + t.second +
+                                    e.utc_offset_minutes) +
+           user_agent_text(e).length + text_bytes(e.source_file) + text_bytes(e.parsing_timestamp);
 }
 [[gnu::always_inline]] inline void fetch_row_fields(const log_entry& e) {
     fetch_part(e, ADDRESS_PART);
@@ -510,8 +509,8 @@ void register_benchmarks() {
     add("export_status_ip", export_passing<status_and_address_filters>, true);
     add("walk_numbers_no_filter", passing_walk<no_filters, fetch_numbers, read_numbers>, true);
     add("walk_address_no_filter", passing_walk<no_filters, fetch_address, read_address>, true);
-    add("walk_user_agent_no_filter",
-        passing_walk<no_filters, fetch_user_agent, read_user_agent>, true);
+    add("walk_user_agent_no_filter", passing_walk<no_filters, fetch_user_agent, read_user_agent>,
+        true);
 }
 
 void load_store(const char* path) {

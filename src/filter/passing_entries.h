@@ -106,9 +106,9 @@ constexpr std::size_t cache_line_count(record_part part) {
 // such function of a view built on it.
 [[gnu::always_inline]] inline void fetch_part(const log_entry& entry, record_part part) {
     const char* record = reinterpret_cast<const char*>(&entry);
-    for_each_cache_line(part, [record](std::size_t offset) __attribute__((always_inline)) {
-        __builtin_prefetch(record + offset);
-    });
+    for_each_cache_line(
+        part, [record](std::size_t offset)
+                  __attribute__((always_inline)) { __builtin_prefetch(record + offset); });
 }
 
 #endif

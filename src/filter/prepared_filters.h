@@ -38,10 +38,11 @@ struct prepared_filters {
     bool or_mode;
     bool any_inclusion;  // some category holds an inclusion
     filter_categories::each<rule_list> rules;
-    filter_category order[filter_categories::size];  // the categories holding filters, in trial order
-    std::size_t active;                               // entries used in `order`
-    cache_line_list first_cache_lines;                // read by order[0]
-    cache_line_list other_cache_lines;                // read by the others
+    filter_category
+        order[filter_categories::size];  // the categories holding filters, in trial order
+    std::size_t active;                  // entries used in `order`
+    cache_line_list first_cache_lines;   // read by order[0]
+    cache_line_list other_cache_lines;   // read by the others
 };
 
 // The preparation of the filter set as it is now; prepares the set again

@@ -97,7 +97,9 @@ int32_t line_after(int32_t records, int32_t blank_lines) {
     return static_cast<int32_t>(std::min<int64_t>(line, std::numeric_limits<int32_t>::max()));
 }
 
-bool contains_gz(const char* text) { return std::strstr(text, ".gz") != nullptr; }
+bool contains_gz(const char* text) {
+    return std::strstr(text, ".gz") != nullptr;
+}
 
 bool is_dot_entry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -173,8 +175,8 @@ void read_file(const char* path, foreign_file foreign) {
             continue;
         }
         make_room_for_record();
-        const line_fault fault = parse_log_line(line, reader.line_length(), source.c_str(),
-                                                all_entries[total_entries]);
+        const line_fault fault =
+            parse_log_line(line, reader.line_length(), source.c_str(), all_entries[total_entries]);
         if (fault != line_fault::none) {
             if (records == 0 && foreign == foreign_file::is_skipped) {
                 progress.finish();
@@ -275,7 +277,9 @@ int is_log_file(const char* name) {
     return 0;
 }
 
-void load_regular_file(const char* path) { read_file(path, foreign_file::ends_program); }
+void load_regular_file(const char* path) {
+    read_file(path, foreign_file::ends_program);
+}
 
 void set_streaming_load(streaming_load settings) {
     streaming = std::move(settings);

@@ -22,15 +22,19 @@ namespace {
 constexpr char MSG_ALLOC_FAILED[] = "ERROR: Konnte %d Einträge nicht allozieren, ..\n";
 constexpr char MSG_ALLOC_BYTES[] = "ERROR: %lu Bytes\n";
 constexpr char MSG_ALLOCATED[] = "Speicher erfolgreich alloziert für %d Log-Einträge (%lu Bytes)\n";
-constexpr char MSG_GROWING[] = "Dynamische Speichererweiterung von %d auf %d Einträge um Faktor %f\n";
+constexpr char MSG_GROWING[] =
+    "Dynamische Speichererweiterung von %d auf %d Einträge um Faktor %f\n";
 constexpr char MSG_GROW_FAILED[] =
     "ERROR: Speicher konnte nicht auf %d Einträge erweitert werden, ..\n";
 constexpr char MSG_GROW_BYTES[] = "ERROR: Benötigter Speicher: %lu Bytes\n";
 constexpr char MSG_GROWN[] = "Speicher erfolgreich erweitert auf %lu Bytes\n";
 constexpr char MSG_RELEASE[] = "%lu Bytes Speicher werden freigegeben\n";
-constexpr char MSG_FATAL_END[] = "Programmende. Speicher wird freigegeben und mit NULL überschrieben.";
+constexpr char MSG_FATAL_END[] =
+    "Programmende. Speicher wird freigegeben und mit NULL überschrieben.";
 
-unsigned long printed_bytes(int32_t count) { return static_cast<unsigned long>(store_bytes(count)); }
+unsigned long printed_bytes(int32_t count) {
+    return static_cast<unsigned long>(store_bytes(count));
+}
 
 // The capacity after one growth step, held inside the 32-bit range.
 int32_t grown_capacity(int32_t capacity) {
@@ -107,9 +111,8 @@ void mem_expand_dynamically() {
     report_load_info(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
     // No worker may touch the block while realloc moves it.
     if (prefault != nullptr) prefault->pause();
-    void* grown = new_capacity > old_capacity
-                      ? std::realloc(all_entries, store_bytes(new_capacity))
-                      : nullptr;
+    void* grown = new_capacity > old_capacity ? std::realloc(all_entries, store_bytes(new_capacity))
+                                              : nullptr;
     if (grown == nullptr) {
         report_load_error(MSG_GROW_FAILED, new_capacity);
         report_load_error(MSG_GROW_BYTES, printed_bytes(new_capacity));

@@ -130,8 +130,8 @@ void timeline_export::add_passing_entries() {
             if (!write_block()) return false;
             if (block_.size() < room) block_.resize(room);
         }
-        used_ = static_cast<std::size_t>(writer.put_row(block_.data() + used_, entry) -
-                                         block_.data());
+        used_ =
+            static_cast<std::size_t>(writer.put_row(block_.data() + used_, entry) - block_.data());
         ++rows_;
         if (has_invalid_time(entry)) ++without_valid_time_;
         return true;

@@ -68,11 +68,12 @@ void show_filtered_entries(int32_t limit) {
     print_table_head(stdout);
     int32_t rows = 0;
     // A row takes far longer to write than its record to fetch.
-    for_each_passing_entry_below(examined_count(limit), 0, [](const log_entry&) {},
-                                 [&rows](const log_entry& entry) {
-                                     print_table_row(stdout, entry);
-                                     ++rows;
-                                     return true;
-                                 });
+    for_each_passing_entry_below(
+        examined_count(limit), 0, [](const log_entry&) {},
+        [&rows](const log_entry& entry) {
+            print_table_row(stdout, entry);
+            ++rows;
+            return true;
+        });
     print_table_total(stdout, rows);
 }

@@ -146,8 +146,8 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
             return "status must be a number 0 to 255, not '" + text + "'";
         plan.status = std::stoi(text);
     }
-    for (auto [entry, limit] : {std::pair{"limit_as", &plan.limit_as},
-                                std::pair{"limit_fsize", &plan.limit_fsize}}) {
+    for (auto [entry, limit] :
+         {std::pair{"limit_as", &plan.limit_as}, std::pair{"limit_fsize", &plan.limit_fsize}}) {
         if (auto file = optional_file(c.dir, entry)) {
             std::string text = trimmed(*file);
             if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||

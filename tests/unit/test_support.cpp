@@ -50,7 +50,8 @@ void install_entries(const std::vector<log_entry>& entries) {
     release_store_silently();
     std::size_t capacity = entries.empty() ? 1 : entries.size();
     all_entries = static_cast<log_entry*>(std::malloc(capacity * sizeof(log_entry)));
-    if (!entries.empty()) std::memcpy(all_entries, entries.data(), entries.size() * sizeof(log_entry));
+    if (!entries.empty())
+        std::memcpy(all_entries, entries.data(), entries.size() * sizeof(log_entry));
     max_entries = static_cast<int32_t>(capacity);
     total_entries = static_cast<int32_t>(entries.size());
     // The new block may lie where the old one lay.

@@ -38,7 +38,7 @@ void with_console_input(const std::string& input, const std::function<void()>& a
 // releases the long texts and forgets the loaded files before and after
 // every test.
 class veldrask_test : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 };
@@ -46,13 +46,13 @@ protected:
 // The same, and each test runs in a fresh temporary directory of its own,
 // the working directory, removed afterwards.
 class in_temporary_directory : public veldrask_test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 
     std::filesystem::path dir_;
 
-private:
+   private:
     std::filesystem::path previous_;
 };
 

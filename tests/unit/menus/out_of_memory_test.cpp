@@ -104,9 +104,9 @@ TEST_F(out_of_memory, the_panel_says_so_and_the_menu_still_shows) {
         menu_show_entries();
     });
     EXPECT_FALSE(result.input_ended);
-    EXPECT_NE(result.output.find("------------------\n" + OUT_OF_MEMORY +
-                                 "\nANZEIGEN UND EXPORTIEREN\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.output.find("------------------\n" + OUT_OF_MEMORY + "\nANZEIGEN UND EXPORTIEREN\n"),
+        std::string::npos)
         << result.output;
 }
 
