@@ -1,7 +1,11 @@
-// In-process figures over a loaded store: the filter pass with three filter
-// sets against a loop that reads one int per record, the statistics and the
-// rankings, and the export against writing the same rows with one fwrite
-// each. The store is filled once by the real loader.
+// In-process figures over a loaded store: deciding three filter sets over the
+// whole store against a loop that reads one int per record; the steps of the
+// dialogue (a menu redisplay, adding, deleting, switching the mode,
+// resetting) against that loop or a scan of the bytes a new filter reads;
+// the statistics, the rankings and the export against a walk that reads
+// the same fields of the same passing records, and the export against
+// writing the same rows with one fwrite each. The store is filled once by
+// the real loader.
 //
 //   core_bench [BENCHMARK_FLAGS] LOG_FILE OUTPUT_DIR
 //
@@ -22,15 +26,19 @@
 #include "console/console_input.h"
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter/match_sets.h"
+#include "filter/passing_entries.h"
+#include "filter/record_texts.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
+#include "menus/status_panel.h"
 #include "reports/csv_export.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"
 
 namespace {
 
-constexpr int32_t SMALL_STORE = 1000000;
+constexpr int32_t STORE_SIZES[] = {1000000, 5000000, 10000000};
 constexpr char EXPORT_NAME[] = "bench_export";
 constexpr char FLOOR_NAME[] = "bench_export_floor.csv";
 constexpr std::size_t FLOOR_BUFFER = std::size_t{1} << 20;  // as large as the export's blocks
@@ -79,10 +87,8 @@ void no_filters() {
     reset_filters();
 }
 
-// Status 404 included, and the client address of the first 404 excluded.
-void status_and_address_filters() {
-    reset_filters();
-    append_filter(status_filter{404, 0});
+// A filter on the client address of the first record with status 404.
+ip_filter address_of_first_404(int32_t is_exclude) {
     ip_filter address{};
     for (int32_t i = 0; i < total_entries; ++i) {
         if (all_entries[i].status_code == 404) {
@@ -90,8 +96,15 @@ void status_and_address_filters() {
             break;
         }
     }
-    address.is_exclude = 1;
-    append_filter(address);
+    address.is_exclude = is_exclude;
+    return address;
+}
+
+// Status 404 included, and the client address of the first 404 excluded.
+void status_and_address_filters() {
+    reset_filters();
+    append_filter(status_filter{404, 0});
+    append_filter(address_of_first_404(1));
 }
 
 // Five substring filters on the user agent and the URL path.
@@ -129,6 +142,7 @@ void floor_loop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
+// The pass a view asks for: the count of the passing records.
 template <void (*Prepare)()>
 void filter_pass(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
@@ -142,12 +156,200 @@ void filter_pass(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
+// Every filter of the set decided again over the whole store in one walk,
+// the sets combined and counted: what a change of the records costs.
+template <void (*Prepare)()>
+void decide_again(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    Prepare();
+    for (auto _ : state) {
+        refresh_match_sets();
+        benchmark::DoNotOptimize(count_filtered_entries());
+    }
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
 template <void (*Prepare)(), void (*Report)()>
 void report(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
     Prepare();
     quiet_stdout quiet;
     for (auto _ : state) Report();
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+// ---- the steps of the dialogue ---------------------------------------------------
+
+// A menu redisplay: the status panel with its preview and count, the five
+// substring filters unchanged since the last one.
+void redisplay(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    substring_filters();
+    quiet_stdout quiet;
+    show_status();
+    for (auto _ : state) show_status();
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+void add_status() {
+    append_filter(status_filter{404, 0});
+}
+void add_address() {
+    append_filter(address_of_first_404(0));
+}
+void add_user_agent() {
+    user_agent_filter f{};
+    std::snprintf(f.pattern, sizeof f.pattern, "%s", "firefox");
+    append_filter(f);
+}
+void add_url() {
+    url_filter f{};
+    std::snprintf(f.pattern, sizeof f.pattern, "%s", ".php");
+    append_filter(f);
+}
+
+// One filter added to the five substring filters, and the panel's count
+// after it; taken away again untimed.
+template <filter_category Category, void (*Add)()>
+void add_step(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    substring_filters();
+    count_filtered_entries();
+    for (auto _ : state) {
+        Add();
+        benchmark::DoNotOptimize(count_filtered_entries());
+        state.PauseTiming();
+        remove_filter_at(Category, filter_count(Category) - 1);
+        count_filtered_entries();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+// Deleting the status filter in front of the five substring filters, and
+// the panel's count after it; the filter is added again untimed.
+void delete_step(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    substring_filters();
+    for (auto _ : state) {
+        state.PauseTiming();
+        add_status();
+        count_filtered_entries();
+        state.ResumeTiming();
+        remove_filter_at(filter_category::status, 0);
+        benchmark::DoNotOptimize(count_filtered_entries());
+    }
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+// Switching the mode of the five substring filters, and the panel's count.
+void mode_step(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    substring_filters();
+    int32_t mode = FILTER_MODE_AND;
+    for (auto _ : state) {
+        mode = mode == FILTER_MODE_AND ? FILTER_MODE_OR : FILTER_MODE_AND;
+        set_filter_mode(mode);
+        benchmark::DoNotOptimize(count_filtered_entries());
+    }
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+// Resetting filter set (b), and the panel's count; set again untimed.
+void reset_step(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        status_and_address_filters();
+        count_filtered_entries();
+        state.ResumeTiming();
+        reset_filters();
+        benchmark::DoNotOptimize(count_filtered_entries());
+    }
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+// The floor of a substring filter: every byte of its text read up to the
+// terminator, in every record, the text fetched ahead as the filter's walk
+// does. A text longer than its field is taken whole from beside the store.
+template <record_part Part, text_span (*Text)(const log_entry&)>
+void text_bytes_floor(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    constexpr int32_t ahead = 32;
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        for (int32_t i = 0; i < total_entries; ++i) {
+            if (total_entries - i > ahead) fetch_part(all_entries[i + ahead], Part);
+            bytes += Text(all_entries[i]).length;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+// ---- walks over the passing records: the floors of the views ------------------
+
+template <std::size_t N>
+std::size_t text_bytes(const char (&field)[N]) {
+    return strnlen(field, N);
+}
+
+// What the statistics read of a record.
+std::size_t read_numbers(const log_entry& e) {
+    return static_cast<std::size_t>(e.status_code) + static_cast<std::size_t>(e.bytes_sent);
+}
+[[gnu::always_inline]] inline void fetch_numbers(const log_entry& e) {
+    fetch_part(e, STATUS_AND_BYTES_PART);
+}
+std::size_t read_address(const log_entry& e) {
+    return text_bytes(e.ip_address);
+}
+[[gnu::always_inline]] inline void fetch_address(const log_entry& e) {
+    fetch_part(e, ADDRESS_PART);
+}
+std::size_t read_user_agent(const log_entry& e) {
+    return user_agent_text(e).length;
+}
+[[gnu::always_inline]] inline void fetch_user_agent(const log_entry& e) {
+    fetch_part(e, USER_AGENT_PART);
+}
+// What a CSV row reads of a record.
+std::size_t read_row_fields(const log_entry& e) {
+    const log_time& t = e.time;
+    return text_bytes(e.ip_address) + text_bytes(e.method) + url_path_text(e).length +
+           read_numbers(e) +
+           static_cast<std::size_t>(t.year + t.month + t.day + t.hour + t.minute + t.second +
+                                    e.utc_offset_minutes) +
+           user_agent_text(e).length + text_bytes(e.source_file) + text_bytes(e.parsing_timestamp);
+}
+[[gnu::always_inline]] inline void fetch_row_fields(const log_entry& e) {
+    fetch_part(e, ADDRESS_PART);
+    fetch_part(e, URL_PART);
+    fetch_part(e, NUMBERS_PART);
+    fetch_part(e, USER_AGENT_PART);
+    fetch_part(e, SOURCE_FILE_PART);
+    fetch_part(e, PARSING_TIMESTAMP_PART);
+}
+
+// The passing records walked in order, the fields a view reads fetched
+// ahead and read.
+template <void (*Fetch)(const log_entry&), std::size_t (*Read)(const log_entry&)>
+std::size_t read_passing() {
+    std::size_t read = 0;
+    for_each_passing_entry(16, Fetch, [&read](const log_entry& e) {
+        read += Read(e);
+        return true;
+    });
+    return read;
+}
+
+// The floor of a view under a filter set.
+template <void (*Prepare)(), void (*Fetch)(const log_entry&), std::size_t (*Read)(const log_entry&)>
+void passing_walk(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    Prepare();
+    count_filtered_entries();
+    for (auto _ : state) benchmark::DoNotOptimize(read_passing<Fetch, Read>());
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
@@ -175,9 +377,10 @@ void start_clean(benchmark::State& state, const std::string& path) {
     state.ResumeTiming();
 }
 
-void export_all(benchmark::State& state) {
+template <void (*Prepare)()>
+void export_passing(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
-    no_filters();
+    Prepare();
     quiet_stdout quiet;
     const std::string path = export_path(EXPORT_NAME) + ".csv";
     for (auto _ : state) {
@@ -211,12 +414,14 @@ exported_rows read_export() {
 // The floor of the export: the same bytes, one fwrite per line, through a
 // stream buffer as large as the blocks the export writes, into a file that
 // then takes the name as the export's does: flushed, synced to the disk,
-// closed and renamed over the name.
+// closed and renamed over the name. With `ReadFields` the walk over the
+// passing records that reads what their rows hold comes first.
+template <void (*Prepare)(), bool ReadFields>
 void export_floor(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    Prepare();
     exported_rows rows;
     {
-        store_prefix prefix(static_cast<int32_t>(state.range(0)));
-        no_filters();
         quiet_stdout quiet;
         run_export();
         rows = read_export();
@@ -226,6 +431,9 @@ void export_floor(benchmark::State& state) {
     std::vector<char> buffer(FLOOR_BUFFER);
     for (auto _ : state) {
         start_clean(state, path);
+        if constexpr (ReadFields) {
+            benchmark::DoNotOptimize(read_passing<fetch_row_fields, read_row_fields>());
+        }
         std::FILE* file = std::fopen(temporary.c_str(), "w");
         if (file == nullptr) {
             state.SkipWithError("cannot create the floor file");
@@ -246,11 +454,18 @@ void export_floor(benchmark::State& state) {
 }
 
 void register_benchmarks() {
-    std::vector<int64_t> sizes{SMALL_STORE};
-    if (total_entries > SMALL_STORE) sizes.push_back(total_entries);
-    auto add = [&](const char* name, void (*run)(benchmark::State&), bool all_sizes) {
+    std::vector<int64_t> sizes;
+    for (int32_t size : STORE_SIZES) {
+        if (size < total_entries) sizes.push_back(size);
+    }
+    sizes.push_back(total_entries);
+    auto add = [&](const char* name, void (*run)(benchmark::State&), bool all_sizes,
+                   int64_t iterations = 0) {
         auto* b = benchmark::RegisterBenchmark(name, run);
         b->Unit(benchmark::kMillisecond)->UseRealTime();
+        // Steps whose undoing is untimed but costs a pass run a fixed number
+        // of times.
+        if (iterations > 0) b->Iterations(iterations);
         if (all_sizes) {
             for (int64_t size : sizes) b->Arg(size);
         } else {
@@ -268,8 +483,34 @@ void register_benchmarks() {
     add("top_user_agents_no_filter", report<no_filters, show_top_user_agents>, true);
     add("top_user_agents_status_ip", report<status_and_address_filters, show_top_user_agents>,
         true);
-    add("export_floor", export_floor, false);
-    add("export", export_all, false);
+    add("export_floor", export_floor<no_filters, false>, false);
+    add("export", export_passing<no_filters>, false);
+
+    add("decide_status_ip", decide_again<status_and_address_filters>, true);
+    add("decide_substrings", decide_again<substring_filters>, true);
+    add("redisplay_substrings", redisplay, true);
+    add("add_status", add_step<filter_category::status, add_status>, true);
+    add("add_ip", add_step<filter_category::ip, add_address>, true);
+    add("add_user_agent", add_step<filter_category::user_agent, add_user_agent>, true);
+    add("add_url", add_step<filter_category::url, add_url>, true);
+    add("user_agent_bytes", text_bytes_floor<USER_AGENT_PART, user_agent_text>, true);
+    add("url_bytes", text_bytes_floor<URL_PART, url_path_text>, true);
+    add("delete_filter", delete_step, true, 10);
+    add("switch_mode", mode_step, true);
+    add("reset_filters", reset_step, true, 10);
+
+    add("walk_numbers_status_ip",
+        passing_walk<status_and_address_filters, fetch_numbers, read_numbers>, true);
+    add("walk_address_status_ip",
+        passing_walk<status_and_address_filters, fetch_address, read_address>, true);
+    add("walk_user_agent_status_ip",
+        passing_walk<status_and_address_filters, fetch_user_agent, read_user_agent>, true);
+    add("export_floor_status_ip", export_floor<status_and_address_filters, true>, true);
+    add("export_status_ip", export_passing<status_and_address_filters>, true);
+    add("walk_numbers_no_filter", passing_walk<no_filters, fetch_numbers, read_numbers>, true);
+    add("walk_address_no_filter", passing_walk<no_filters, fetch_address, read_address>, true);
+    add("walk_user_agent_no_filter", passing_walk<no_filters, fetch_user_agent, read_user_agent>,
+        true);
 }
 
 void load_store(const char* path) {

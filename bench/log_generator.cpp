@@ -5,7 +5,10 @@
 // change of the UTC offset. The same line count and seed always give the same
 // bytes.
 //
-//   log_generator LINES [SEED]
+//   log_generator [--distinct] LINES [SEED]
+//
+// --distinct gives every line a client address and a user agent of its own,
+// the worst case for counting distinct values.
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +23,7 @@
 
 namespace {
 
-constexpr char MSG_USAGE[] = "usage: %s LINES [SEED]\n";
+constexpr char MSG_USAGE[] = "usage: %s [--distinct] LINES [SEED]\n";
 
 constexpr int CLIENT_COUNT = 60000;
 constexpr int BROWSER_AGENTS = 4000;
@@ -509,47 +512,70 @@ void write_line(std::FILE* out, const client& who, const char* user, int64_t utc
                  what.text.c_str(), what.status, what.bytes, referrer.c_str(), agent);
 }
 
-bool parse_arguments(int argc, char** argv, uint64_t& lines, uint64_t& seed) {
-    if (argc < 2 || argc > 3) return false;
+// The address of line `line` in the distinct mode: 24 bits of the line
+// number, scrambled by an odd factor (a bijection), under a first octet
+// that counts the wraps.
+std::string distinct_address(uint64_t line) {
+    auto low = static_cast<unsigned>((line * 0x9E3779u) & 0xffffff);
+    auto first = static_cast<unsigned>(11 + (line >> 24) % 100);
+    return format("%u.%u.%u.%u", first, low >> 16, (low >> 8) & 0xff, low & 0xff);
+}
+
+struct options {
+    uint64_t lines = 0;
+    uint64_t seed = 1;
+    bool distinct = false;
+};
+
+bool parse_number(const char* text, uint64_t& number) {
     char* end = nullptr;
-    lines = std::strtoull(argv[1], &end, 10);
-    if (*argv[1] == '\0' || *end != '\0') return false;
-    seed = 1;
-    if (argc == 3) {
-        seed = std::strtoull(argv[2], &end, 10);
-        if (*argv[2] == '\0' || *end != '\0') return false;
+    number = std::strtoull(text, &end, 10);
+    return *text != '\0' && *end == '\0';
+}
+
+bool parse_arguments(int argc, char** argv, options& chosen) {
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--distinct") == 0) {
+        chosen.distinct = true;
+        ++first;
     }
-    return true;
+    if (argc - first < 1 || argc - first > 2) return false;
+    if (!parse_number(argv[first], chosen.lines)) return false;
+    return argc - first == 1 || parse_number(argv[first + 1], chosen.seed);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    uint64_t lines = 0;
-    uint64_t seed = 0;
-    if (!parse_arguments(argc, argv, lines, seed)) {
+    options chosen;
+    if (!parse_arguments(argc, argv, chosen)) {
         std::fprintf(stderr, MSG_USAGE, argc > 0 ? argv[0] : "log_generator");
         return 2;
     }
     static char out_buffer[1 << 20];
     std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
 
-    random_source random(seed);
-    std::vector<client> clients = make_clients(seed);
+    random_source random(chosen.seed);
+    std::vector<client> clients = make_clients(chosen.seed);
     agent_pools pools{make_browser_agents(random), make_bot_agents(random),
                       make_script_agents(random)};
-    double mean_gap = lines > 0 ? LOG_DAYS * 86400.0 / static_cast<double>(lines) : 0.0;
+    double mean_gap =
+        chosen.lines > 0 ? LOG_DAYS * 86400.0 / static_cast<double>(chosen.lines) : 0.0;
     double clock = 0.0;
 
-    for (uint64_t i = 0; i < lines; ++i) {
+    for (uint64_t i = 0; i < chosen.lines; ++i) {
         clock += 2.0 * mean_gap * random.unit();
-        const client& who = clients[random.skewed(CLIENT_COUNT, 3.0)];
+        client who = clients[random.skewed(CLIENT_COUNT, 3.0)];
         const char* user = random.chance(0.995) ? "-" : (random.chance(0.5) ? "admin" : "anna");
         request what = request_of(who, random);
         std::string referrer = referrer_of(what, random);
-        const char* agent = agent_of(who, pools, random);
+        std::string agent = agent_of(who, pools, random);
+        if (chosen.distinct) {
+            who.address = distinct_address(i);
+            agent += format(" session/%llx", static_cast<unsigned long long>(i));
+        }
         write_line(stdout, who, user, FIRST_SECOND + static_cast<int64_t>(clock), what, referrer,
-                   agent);
+                   agent.c_str());
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
     return 0;

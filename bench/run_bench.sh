@@ -10,8 +10,12 @@
 #
 # BUILD_DIR is a Release build with -DVELDRASK_BENCH=ON (see `make bench`).
 # Environment: BENCH_RUNS (5), BENCH_SIZES ("1000000 5000000"),
-# BENCH_GOACCESS_SIZES ("1000000"; "" to leave GoAccess out), BENCH_PARTS
-# ("whole core": the whole-program runs and the in-process ones).
+# BENCH_GOACCESS_SIZES ("1000000"; "" to leave GoAccess out), BENCH_LNAV
+# (1; 0 to leave lnav out), BENCH_PARTS ("whole core batch distinct": the
+# whole-program runs, the in-process ones, the batch mode's, and the
+# rankings over a log with a distinct address and user agent per line),
+# BENCH_IDLE_PAUSE (0; the seconds the machine idles before each load of
+# the idle rows, which take long and are left out at 0: 25 measures them).
 set -euo pipefail
 
 build=$(cd "${1:?usage: run_bench.sh BUILD_DIR}" && pwd)
@@ -22,7 +26,8 @@ goaccess_sizes=()  # those of the wanted sizes whose logs are generated
 for n in "${goaccess_wanted[@]}"; do
     if [[ " ${sizes[*]} " == *" $n "* ]]; then goaccess_sizes+=("$n"); fi
 done
-parts=${BENCH_PARTS:-whole core}
+parts=${BENCH_PARTS:-whole core batch distinct}
+idle_pause=${BENCH_IDLE_PAUSE:-0}
 tools=$build/bench
 work=$build/bench-data
 mkdir -p "$work"
@@ -30,10 +35,16 @@ samples=$work/samples.txt
 : > "$samples"
 
 log_of() { echo "$work/access_$1.log"; }
+distinct_log_of() { echo "$work/distinct_$1.log"; }
+has_part() { [[ " $parts " == *" $1 "* ]]; }
 
 # GoAccess is only a peer to compare with, never needed: it is measured when
 # it is installed (apt-get install -y goaccess).
 has_goaccess() { [ ${#goaccess_sizes[@]} -gt 0 ] && command -v goaccess > /dev/null; }
+
+# lnav is a peer for the batch export only, measured when it is installed
+# (apt-get install -y lnav).
+has_lnav() { [ "${BENCH_LNAV:-1}" = 1 ] && command -v lnav > /dev/null; }
 
 # The capacity the store reaches for n records: 1000 grown by 1.1 until it
 # holds them, truncated as the program truncates.
@@ -41,32 +52,42 @@ capacity_for() {
     awk -v n="$1" 'BEGIN { c = 1000; while (c < n) c = int(c * 1.1); print c }'
 }
 
-generate_logs() {
-    for n in "${sizes[@]}"; do
-        local log
-        log=$(log_of "$n")
-        if [ ! -s "$log" ] || [ "$tools/log_generator" -nt "$log" ]; then
-            echo "generating $n lines into $log" >&2
-            "$tools/log_generator" "$n" 1 > "$log.tmp"
-            mv "$log.tmp" "$log"
-        fi
-    done
+# generate LOG LINES [--distinct]
+generate() {
+    local log=$1 n=$2
+    shift 2
+    if [ ! -s "$log" ] || [ "$tools/log_generator" -nt "$log" ]; then
+        echo "generating $n lines into $log" >&2
+        "$tools/log_generator" "$@" "$n" 1 > "$log.tmp"
+        mv "$log.tmp" "$log"
+    fi
 }
 
-# Every generated line must load: the program reports all of them and ends
-# with status 0. This also brings the files into the page cache.
+generate_logs() {
+    for n in "${sizes[@]}"; do generate "$(log_of "$n")" "$n"; done
+    if has_part distinct; then
+        generate "$(distinct_log_of "${sizes[-1]}")" "${sizes[-1]}" --distinct
+    fi
+}
+
+# Every generated line must load: the batch mode counts all of them and
+# ends with status 0, in little memory. This also brings the files into the
+# page cache.
+check_log() {
+    local log=$1 n=$2 out=$work/check_$(basename "$1" .log).txt
+    if ! "$build/veldrask" --count "$log" > "$out"; then
+        echo "the program refused $log; see $out" >&2
+        exit 1
+    fi
+    if ! grep -q "^    $n von $n Einträgen entsprechen den Filtern$" "$out"; then
+        echo "not every line of $log was loaded; see $out" >&2
+        exit 1
+    fi
+}
+
 check_logs() {
-    for n in "${sizes[@]}"; do
-        local out=$work/check_$n.txt
-        if ! printf '4\n' | "$build/veldrask" "$(log_of "$n")" > "$out"; then
-            echo "the program refused $(log_of "$n"); see $out" >&2
-            exit 1
-        fi
-        if ! grep -q "^Erfolgreich $n Einträge insgesamt geladen.$" "$out"; then
-            echo "not every line of $(log_of "$n") was loaded; see $out" >&2
-            exit 1
-        fi
-    done
+    for n in "${sizes[@]}"; do check_log "$(log_of "$n")" "$n"; done
+    if has_part distinct; then check_log "$(distinct_log_of "${sizes[-1]}")" "${sizes[-1]}"; fi
 }
 
 # One measured run: appends "KEY seconds" and, for the program, its peak
@@ -124,17 +145,112 @@ whole_program_runs() {
     done
 }
 
-# The in-process figures over the largest log, read back from the CSV that
-# Google Benchmark writes, one line per repetition.
+# The lnav query that writes the rows of the export in the timeline's shape.
+LNAV_EXPORT_QUERY=";SELECT log_time AS datetime, 'HTTP Access Log' AS timestamp_desc,
+    c_ip AS ip_address, cs_method AS method, cs_uri_stem AS url_path,
+    sc_status AS status_code, sc_bytes AS bytes_sent, cs_user_agent AS user_agent,
+    log_path AS source_file, c_ip || ' ' || cs_method || ' ' || cs_uri_stem || ' ' || sc_status
+    AS message FROM access_log"
+
+# One measured run of --count reading `copies` copies of a log through a
+# pipe: the copies are written into a FIFO that is the run's standard input.
+timed_pipe_count() {
+    local n=$1 copies=$2 fifo=$work/pipe.fifo
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    (for ((k = 0; k < copies; k++)); do cat "$(log_of "$n")"; done > "$fifo") &
+    measure "batch_pipe${copies}_$n" "$fifo" "$build/veldrask" --status 404 --count -
+    wait
+    rm -f "$fifo"
+}
+
+# The batch mode beside its floors, interleaved round by round: --count
+# against grep over the largest log, --export of every record against the
+# dialogue's load and export of the same records (and lnav's export), and
+# the peak memory of --count over one and over ten copies through a pipe.
+# The exports go to a directory in memory where there is one: the export
+# syncs its file to the disk, which on this machine takes longer than all
+# else it does, so on a disk the figures would tell the disk's speed.
+batch_runs() {
+    local largest=${sizes[-1]} smallest=${sizes[0]}
+    local exports=$work
+    if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+        exports=$(mktemp -d /dev/shm/veldrask-bench.XXXXXX)
+        # Memory is given back however the script ends.
+        trap 'rm -rf "'"$exports"'"' EXIT
+    fi
+    local dialogue_export=$work/input_export.txt
+    printf '2\n2\n%s\n5\n4\n' "$exports/dialogue_export" > "$dialogue_export"
+    mkdir -p "$work/lnav-home"
+    for ((round = 1; round <= runs; round++)); do
+        echo "batch round $round of $runs" >&2
+        # grep stops at the first match when its output is /dev/null, so its
+        # count goes to a file.
+        measure "grep_count_$largest" /dev/null sh -c 'grep -c " 404 " "$1" > "$2"' sh \
+            "$(log_of "$largest")" "$work/grep_count.txt"
+        measure "batch_count_$largest" /dev/null "$build/veldrask" --status 404 --count \
+            "$(log_of "$largest")"
+        # The dialogue's load is timed right after an untimed one, as above.
+        "$build/veldrask" "$(log_of "$smallest")" < "$dialogue_export" > /dev/null
+        measure "dialogue_export_$smallest" "$dialogue_export" "$build/veldrask" \
+            "$(log_of "$smallest")"
+        rm -f "$exports/dialogue_export.csv"
+        measure "batch_export_$smallest" /dev/null "$build/veldrask" \
+            --export "$exports/batch_export.csv" "$(log_of "$smallest")"
+        rm -f "$exports/batch_export.csv"
+        if has_lnav; then
+            measure "lnav_export_$smallest" /dev/null env HOME="$work/lnav-home" lnav -n \
+                -c "$LNAV_EXPORT_QUERY" -c ":write-csv-to $exports/lnav_export.csv" \
+                "$(log_of "$smallest")"
+            rm -f "$exports/lnav_export.csv"
+        fi
+        timed_pipe_count "$largest" 1
+        timed_pipe_count "$largest" 10
+    done
+    rm -f "$work/grep_count.txt"
+    if [ "$exports" != "$work" ]; then rm -rf "$exports"; fi
+}
+
+# The in-process figures over the largest log of kind $1 (access or
+# distinct), read back from the CSV that Google Benchmark writes, one line
+# per repetition; the distinct ones with their keys prefixed "distinct_".
+# Further arguments go to core_bench.
 in_process_runs() {
-    local largest=${sizes[-1]}
-    echo "in-process benchmarks over $largest records" >&2
+    local kind=$1 largest=${sizes[-1]} prefix=
+    shift
+    if [ "$kind" = distinct ]; then prefix=distinct_; fi
+    echo "in-process benchmarks over $largest records ($kind)" >&2
     (cd "$work" && "$tools/core_bench" --benchmark_repetitions="$runs" \
-        --benchmark_enable_random_interleaving=true \
-        --benchmark_out="$work/core_bench.csv" --benchmark_out_format=csv \
-        "$(log_of "$largest")" "$work")
-    awk -F, 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"$/ && $5 == "ms" {
-        gsub(/"/, "", $1); sub(/\/real_time$/, "", $1); print $1, $3 / 1000 }' "$work/core_bench.csv" >> "$samples"
+        --benchmark_enable_random_interleaving=true "$@" \
+        --benchmark_out="$work/core_bench_$kind.csv" --benchmark_out_format=csv \
+        "$work/${kind}_$largest.log" "$work")
+    awk -F, -v prefix="$prefix" 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"$/ && $5 == "ms" {
+        gsub(/"/, "", $1); sub(/\/real_time$/, "", $1); print prefix $1, $3 / 1000 }' \
+        "$work/core_bench_$kind.csv" >> "$samples"
+}
+
+# A load after the machine idled for $idle_pause seconds, so that the
+# kernel must provide fresh pages, then a warm one right after it, on all
+# cores and on two; which size goes first alternates from round to round.
+idle_runs() {
+    local four=$work/input_4.txt
+    printf '4\n' > "$four"
+    for ((round = 1; round <= runs; round++)); do
+        echo "idle round $round of $runs (${idle_pause} s pauses)" >&2
+        local order=("${sizes[@]}")
+        if ((round % 2 == 0)); then
+            order=()
+            for ((i = ${#sizes[@]} - 1; i >= 0; i--)); do order+=("${sizes[i]}"); done
+        fi
+        for n in "${order[@]}"; do
+            sleep "$idle_pause"
+            measure "idle_load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
+            measure "warm_load_$n" "$four" "$build/veldrask" "$(log_of "$n")"
+            sleep "$idle_pause"
+            measure "idle_load_2cores_$n" "$four" taskset -c 0,1 "$build/veldrask" "$(log_of "$n")"
+            measure "warm_load_2cores_$n" "$four" taskset -c 0,1 "$build/veldrask" "$(log_of "$n")"
+        done
+    done
 }
 
 # label|figure key|floor key|target ratio|direction (le: ratio at most the
@@ -151,25 +267,94 @@ table_rows() {
             echo "GoAccess on $n lines, against load|goaccess_$n|load_$n|20|ge"
         done
     fi
+    # A pass is what a view asks for, the number of passing records. The
+    # views walk only the passing records, against a walk that reads the
+    # same fields of the same records; the export's also writes the same
+    # bytes as its file takes them, synced and renamed.
     for n in 1000000 "${sizes[-1]}"; do
         echo "pass (a) no filter, $n|pass_no_filter/$n|floor_loop/$n|1.5|le"
         echo "pass (b) status 404 + IP exclusion, $n|pass_status_ip/$n|floor_loop/$n|1.5|le"
         echo "pass (c) five UA/URL substrings, $n|pass_substrings/$n|floor_loop/$n|15|le"
-        echo "top 20 IP addresses, filter (b), $n|top_ips_status_ip/$n|pass_status_ip/$n|3|le"
-        echo "top 20 user agents, filter (b), $n|top_user_agents_status_ip/$n|pass_status_ip/$n|3|le"
-        echo "statistics, filter (b), $n|statistics_status_ip/$n|pass_status_ip/$n|-|le"
-        echo "top 20 IP addresses, no filter, $n|top_ips_no_filter/$n|floor_loop/$n|-|le"
-        echo "top 20 user agents, no filter, $n|top_user_agents_no_filter/$n|floor_loop/$n|-|le"
-        echo "statistics, no filter, $n|statistics_no_filter/$n|floor_loop/$n|-|le"
+        echo "top 20 IP addresses, filter (b), $n|top_ips_status_ip/$n|walk_address_status_ip/$n|3|le"
+        echo "top 20 user agents, filter (b), $n|top_user_agents_status_ip/$n|walk_user_agent_status_ip/$n|3|le"
+        echo "statistics, filter (b), $n|statistics_status_ip/$n|walk_numbers_status_ip/$n|3|le"
+        echo "export, filter (b), $n|export_status_ip/$n|export_floor_status_ip/$n|3|le"
+        echo "top 20 IP addresses, no filter, $n|top_ips_no_filter/$n|walk_address_no_filter/$n|3|le"
+        echo "top 20 user agents, no filter, $n|top_user_agents_no_filter/$n|walk_user_agent_no_filter/$n|3|le"
+        echo "statistics, no filter, $n|statistics_no_filter/$n|walk_numbers_no_filter/$n|3|le"
     done | awk '!seen[$0]++'
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
+    dialogue_rows
+    batch_rows
+    # Linear within a tenth: 5.5 for 5M records against 1M.
+    local largest=${sizes[-1]}
+    if has_part distinct && ((largest > 1000000)); then
+        local target
+        target=$(awk -v n="$largest" 'BEGIN { printf "%.3g", 1.1 * n / 1000000 }')
+        for ranking in "top_ips IP addresses" "top_user_agents user agents"; do
+            read -r key what <<< "$ranking"
+            echo "top 20 $what, one per line, $largest|distinct_${key}_no_filter/$largest|distinct_${key}_no_filter/1000000|$target|le"
+        done
+    fi
+    if ((idle_pause > 0)); then
+        for n in "${sizes[@]}"; do
+            echo "load $n after a ${idle_pause} s pause|idle_load_$n|warm_load_$n|1.5|le"
+            echo "load $n after a pause, two cores|idle_load_2cores_$n|warm_load_2cores_$n|-|le"
+        done
+    fi
 }
 
-# The store's size for each count, as the floor of the resident set (KiB).
+# The batch mode: --count against grep, the export against the dialogue's
+# load and export and against lnav, and its memory through a pipe.
+batch_rows() {
+    local largest=${sizes[-1]} smallest=${sizes[0]}
+    echo "batch --count, status 404, $largest|batch_count_$largest|grep_count_$largest|2|le"
+    echo "batch --export, all of $smallest|batch_export_$smallest|dialogue_export_$smallest|1.5|le"
+    if has_lnav; then
+        echo "lnav CSV export of $smallest, against it|lnav_export_$smallest|batch_export_$smallest|50|ge"
+    fi
+    echo "peak RSS, --count of 10 x $largest piped (MiB)|rss_batch_pipe10_$largest|limit_64mib|1|le"
+    echo "peak RSS, 10 copies against one copy|rss_batch_pipe10_$largest|rss_batch_pipe1_$largest|1.1|le"
+}
+
+# The store sizes the in-process figures are taken at: 1M, 5M and 10M
+# records where the largest log holds more, and the largest itself.
+core_sizes() {
+    local largest=${sizes[-1]}
+    for n in 1000000 5000000 10000000; do
+        if ((n < largest)); then echo "$n"; fi
+    done
+    echo "$largest"
+}
+
+# The steps of the dialogue under the five substring filters (c): the menu
+# redisplay against the stride scan, adding one filter against the stride
+# scan or the scan of the bytes the new filter reads, and the steps that
+# only combine the kept sets again. Deciding a set again over the whole
+# store happens only when the records change; it is shown without target.
+dialogue_rows() {
+    local n
+    for n in $(core_sizes); do
+        echo "menu redisplay, filters (c), $n|redisplay_substrings/$n|floor_loop/$n|0.05|le"
+        echo "add status filter to (c), $n|add_status/$n|floor_loop/$n|1.5|le"
+        echo "add IP filter to (c), $n|add_ip/$n|floor_loop/$n|1.5|le"
+        echo "add UA substring to (c), $n|add_user_agent/$n|user_agent_bytes/$n|5|le"
+        echo "add URL substring to (c), $n|add_url/$n|url_bytes/$n|5|le"
+        echo "delete a filter of (c) + status, $n|delete_filter/$n/iterations:10|floor_loop/$n|0.1|le"
+        echo "switch the mode of (c), $n|switch_mode/$n|floor_loop/$n|0.1|le"
+        echo "reset filters (b), $n|reset_filters/$n/iterations:10|floor_loop/$n|0.1|le"
+        echo "decide (b) again, whole store, $n|decide_status_ip/$n|floor_loop/$n|-|le"
+        echo "decide (c) again, whole store, $n|decide_substrings/$n|floor_loop/$n|-|le"
+    done
+}
+
+# The store's size for each count, as the floor of the resident set (KiB),
+# and the batch mode's memory limit.
 store_floors() {
     for n in "${sizes[@]}"; do
         echo "store_$n $(awk -v c="$(capacity_for "$n")" 'BEGIN { printf "%.0f", c * 1788 / 1024 }')"
     done >> "$samples"
+    echo "limit_64mib 65536" >> "$samples"
 }
 
 print_table() {
@@ -188,7 +373,7 @@ print_table() {
         }
         function low(key) { sorted(key); return v[1] }
         function high(key,    n) { n = sorted(key); return v[n] }
-        function shown(key, x) { return key ~ /^(rss_|store_)/ ? x / 1024 : x }
+        function shown(key, x) { return key ~ /^(rss_|store_|limit_)/ ? x / 1024 : x }
         function cell(key) {
             if (!(key in count)) return sprintf("%10s %10s %10s", "-", "-", "-")
             return sprintf("%10.4g %10.4g %10.4g", shown(key, median(key)), shown(key, low(key)),
@@ -227,9 +412,15 @@ print_table() {
 }
 
 has_goaccess || echo "GoAccess is not installed; apt-get install -y goaccess to compare with it" >&2
+has_lnav || echo "lnav is not installed; apt-get install -y lnav to compare the export with it" >&2
 generate_logs
 check_logs
-case " $parts " in *" whole "*) whole_program_runs ;; esac
-case " $parts " in *" core "*) in_process_runs ;; esac
+if has_part whole; then whole_program_runs; fi
+if has_part core; then in_process_runs access; fi
+if has_part batch; then batch_runs; fi
+if has_part distinct; then
+    in_process_runs distinct --benchmark_filter='^top_(ips|user_agents)_no_filter/'
+fi
+if ((idle_pause > 0)); then idle_runs; fi
 store_floors
 print_table | tee "$work/table.txt"

@@ -117,7 +117,8 @@ bool stays_inside(const char* path) {
     if (path[0] == '/') return false;
     for (const char* part = path; *part != '\0';) {
         const char* end = std::strchr(part, '/');
-        std::size_t length = end != nullptr ? static_cast<std::size_t>(end - part) : std::strlen(part);
+        std::size_t length =
+            end != nullptr ? static_cast<std::size_t>(end - part) : std::strlen(part);
         if (length == 2 && part[0] == '.' && part[1] == '.') return false;
         if (end == nullptr) break;
         part = end + 1;
@@ -185,8 +186,8 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
         }
         const char* slash = std::strrchr(path, '/');
         const char* base = slash != nullptr ? slash + 1 : path;
-        const bool hidden_export = (flags & O_EXCL) != 0 && base[0] == '.' &&
-                                   std::strstr(base, ".csv.") != nullptr;
+        const bool hidden_export =
+            (flags & O_EXCL) != 0 && base[0] == '.' && std::strstr(base, ".csv.") != nullptr;
         if (!unnamed && !hidden_export) wrote_other_file = true;
     }
     return __real_open(path, flags, mode);

@@ -2,8 +2,9 @@
 // field bytes (also past their terminators, as a loaded store has them),
 // some with a URL path or user agent kept whole beside the store, a
 // filter set changed step by step as the dialogs change it, and after every
-// step each record's verdict and the count compared. The free-text search is
-// compared on arbitrary texts as well.
+// step each record's verdict, the count and the passing indices of the match
+// sets compared. The free-text search is compared on arbitrary texts as
+// well.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -31,7 +32,8 @@ void require(bool condition) {
 template <std::size_t N>
 void fill_field(FuzzedDataProvider& in, char (&field)[N]) {
     std::memset(field, 0xa5, N);
-    std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, N));
+    std::vector<uint8_t> bytes =
+        in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, N));
     if (!bytes.empty()) std::memcpy(field, bytes.data(), bytes.size());
     field[in.ConsumeIntegralInRange<std::size_t>(0, N - 1)] = '\0';
 }
@@ -92,31 +94,54 @@ void append_text_filter(FuzzedDataProvider& in, int32_t exclude, char (Filter::*
 void change_filters(FuzzedDataProvider& in) {
     int32_t exclude = in.ConsumeBool() ? 1 : 0;
     switch (in.ConsumeIntegralInRange(0, 8)) {
-        case 0: append_filter(status_filter{in.ConsumeIntegralInRange<int32_t>(-2, 3), exclude}); break;
-        case 1: append_text_filter(in, exclude, &method_filter::pattern); break;
-        case 2: append_text_filter(in, exclude, &ip_filter::ip_address); break;
-        case 3: append_filter(time_filter{small_time(in), small_time(in), exclude}); break;
-        case 4: append_text_filter(in, exclude, &user_agent_filter::pattern); break;
-        case 5: append_text_filter(in, exclude, &url_filter::pattern); break;
+        case 0:
+            append_filter(status_filter{in.ConsumeIntegralInRange<int32_t>(-2, 3), exclude});
+            break;
+        case 1:
+            append_text_filter(in, exclude, &method_filter::pattern);
+            break;
+        case 2:
+            append_text_filter(in, exclude, &ip_filter::ip_address);
+            break;
+        case 3:
+            append_filter(time_filter{small_time(in), small_time(in), exclude});
+            break;
+        case 4:
+            append_text_filter(in, exclude, &user_agent_filter::pattern);
+            break;
+        case 5:
+            append_text_filter(in, exclude, &url_filter::pattern);
+            break;
         case 6: {
             auto category = static_cast<filter_category>(in.ConsumeIntegralInRange(0, 5));
             int32_t count = filter_count(category);
-            if (count > 0) remove_filter_at(category, in.ConsumeIntegralInRange<int32_t>(0, count - 1));
+            if (count > 0)
+                remove_filter_at(category, in.ConsumeIntegralInRange<int32_t>(0, count - 1));
             break;
         }
-        case 7: set_filter_mode(in.ConsumeBool() ? FILTER_MODE_OR : FILTER_MODE_AND); break;
-        default: reset_filters(); break;
+        case 7:
+            set_filter_mode(in.ConsumeBool() ? FILTER_MODE_OR : FILTER_MODE_AND);
+            break;
+        default:
+            reset_filters();
+            break;
     }
 }
 
+// Each record's verdict, the count and the passing indices taken from the
+// match sets, all against the reference.
 void compare_verdicts() {
     int32_t passing = 0;
+    int32_t expected_indices[RECORDS];
     for (int32_t i = 0; i < total_entries; ++i) {
         bool expected = reference::passes(all_entries[i]);
         require(passes_filter(i) == (expected ? 1 : 0));
-        passing += expected ? 1 : 0;
+        if (expected) expected_indices[passing++] = i;
     }
     require(count_filtered_entries() == passing);
+    int32_t indices[RECORDS];
+    require(collect_filtered_entries(0, total_entries, indices) == passing);
+    for (int32_t k = 0; k < passing; ++k) require(indices[k] == expected_indices[k]);
 }
 
 }  // namespace

@@ -37,14 +37,16 @@ std::FILE* open_contents(const uint8_t* data, std::size_t size) {
 void check_line(const char* line, std::size_t length, const uint8_t* data, std::size_t size,
                 std::size_t& offset) {
     const void* newline = std::memchr(data + offset, '\n', size - offset);
-    std::size_t span = newline != nullptr
-                           ? static_cast<std::size_t>(static_cast<const uint8_t*>(newline) - data) + 1 - offset
-                           : size - offset;
+    std::size_t span =
+        newline != nullptr
+            ? static_cast<std::size_t>(static_cast<const uint8_t*>(newline) - data) + 1 - offset
+            : size - offset;
     require(span > 0 && length == span && line[length] == '\0');
     const void* zero = std::memchr(data + offset, '\0', span);
-    std::size_t text = zero != nullptr
-                           ? static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - data) - offset
-                           : span;
+    std::size_t text =
+        zero != nullptr
+            ? static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - data) - offset
+            : span;
     require(std::strlen(line) == text);
     require(std::memcmp(line, data + offset, text) == 0);
     offset += span;

@@ -24,7 +24,7 @@ struct parsed_line {
 };
 
 class cursor {
-public:
+   public:
     explicit cursor(const char* p) : p_(p) {}
     char at() const { return *p_; }
     const char* where() const { return p_; }
@@ -59,7 +59,7 @@ public:
         return out;
     }
 
-private:
+   private:
     int32_t digits() {
         int64_t value = 0;
         while (*p_ >= '0' && *p_ <= '9') {
@@ -74,7 +74,9 @@ private:
     bool no_digits_ = false;
 };
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // 1 to 12 for one of the twelve names, 0 for any other text.
 inline int32_t month_number(const std::string& name) {
@@ -232,13 +234,12 @@ inline bool agrees(const parsed_line& want, line_fault fault, const log_entry& e
     if (fault != want.fault) return false;
     if (fault != line_fault::none) return true;
     return want.ip == e.ip_address && want.method == e.method && want.url == e.url_path &&
-           want.status == e.status_code && want.bytes == e.bytes_sent &&
-           want.day == e.time.day && want.month == e.time.month && want.year == e.time.year &&
-           want.hour == e.time.hour && want.minute == e.time.minute &&
-           want.second == e.time.second && want.offset == e.utc_offset_minutes &&
-           want.user_agent == e.user_agent && want.source == e.source_file &&
-           want.whole_url == full_url_path(e) && want.whole_user_agent == full_user_agent(e) &&
-           want.invalid_time == has_invalid_time(e);
+           want.status == e.status_code && want.bytes == e.bytes_sent && want.day == e.time.day &&
+           want.month == e.time.month && want.year == e.time.year && want.hour == e.time.hour &&
+           want.minute == e.time.minute && want.second == e.time.second &&
+           want.offset == e.utc_offset_minutes && want.user_agent == e.user_agent &&
+           want.source == e.source_file && want.whole_url == full_url_path(e) &&
+           want.whole_user_agent == full_user_agent(e) && want.invalid_time == has_invalid_time(e);
 }
 
 }  // namespace reference

@@ -23,7 +23,9 @@ int first_byte_after_white_space() {
 
 }  // namespace
 
-void set_console_input(std::FILE* stream) { console = stream; }
+void set_console_input(std::FILE* stream) {
+    console = stream;
+}
 
 void clear_input_buffer() {
     int c;

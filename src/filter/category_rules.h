@@ -71,14 +71,22 @@ struct address_rule {
         const auto* bytes = reinterpret_cast<const unsigned char*>(field);
         return {bytes, load_word(bytes)};
     }
+    // The bytes past the first eight are compared a word at a time, the
+    // last word ending with the terminator, so nothing past it is read.
     bool matches(const address_field& field) const {
-        return (field.head & head_mask) == head &&
-               (compared <= sizeof head ||
-                std::memcmp(field.bytes + sizeof head, ip_address + sizeof head,
-                            compared - sizeof head) == 0);
+        if ((field.head & head_mask) != head) return false;
+        if (compared <= sizeof head) return true;
+        std::size_t k = sizeof head;
+        for (; k + sizeof head < compared; k += sizeof head) {
+            if (load_word(field.bytes + k) != load_word(ip_address + k)) return false;
+        }
+        const std::size_t last = compared - sizeof head;
+        return load_word(field.bytes + last) == load_word(ip_address + last);
     }
     // The same for a plain zero-terminated text.
     bool matches(const char* address) const { return std::strcmp(ip_address, address) == 0; }
+    // How many bytes of a record's field matching reads at most.
+    std::size_t bytes_read() const { return compared; }
 };
 
 // A pattern of at most `Longest` bytes; it matches a text that holds it

@@ -135,6 +135,12 @@ struct category_table {
         (visit.template operator()<Rows>(), ...);
     }
 
+    // Calls visit.template operator()<Rows...>() with all rows at once.
+    template <class Visit>
+    static void with_all(Visit visit) {
+        visit.template operator()<Rows...>();
+    }
+
     // Returns visit.template operator()<Row>() for the row of `category`:
     // the one dispatch from a category to its row. A value that names no
     // category calls nothing and returns the value-initialised result.
@@ -165,14 +171,14 @@ using filter_categories = category_table<
                  filter_value<&status_filter::code>, code_rule, &log_entry::status_code,
                  STATUS_PART>,
     category_row<filter_category::time, &filter_set::time_filters, &filter_set::time_count,
-                 filter_value<&time_filter::start, &time_filter::end>, range_rule,
-                 &log_entry::time, TIME_PART>,
+                 filter_value<&time_filter::start, &time_filter::end>, range_rule, &log_entry::time,
+                 TIME_PART>,
     category_row<filter_category::ip, &filter_set::ip_filters, &filter_set::ip_count,
                  filter_value<&ip_filter::ip_address>, address_rule, &log_entry::ip_address,
                  ADDRESS_PART>,
     category_row<filter_category::method, &filter_set::method_filters, &filter_set::method_count,
-                 filter_value<&method_filter::pattern>, pattern_rule<PATTERN_LONGEST<method_filter>>,
-                 &log_entry::method, METHOD_PART>,
+                 filter_value<&method_filter::pattern>,
+                 pattern_rule<PATTERN_LONGEST<method_filter>>, &log_entry::method, METHOD_PART>,
     category_row<filter_category::user_agent, &filter_set::user_agent_filters,
                  &filter_set::user_agent_count, filter_value<&user_agent_filter::pattern>,
                  pattern_rule<PATTERN_LONGEST<user_agent_filter>>, user_agent_text,

@@ -1,8 +1,10 @@
 // The filter set of the run and its operations, each going over the table
-// of categories.
+// of categories and keeping the match sets beside the lists.
 #include "filter/filter_set.h"
 
 #include "filter/filter_categories.h"
+#include "filter/match_sets.h"
+#include "filter/passing_set.h"
 
 filter_set filters;
 
@@ -25,6 +27,7 @@ void remove_from(int32_t position) {
     if (position < 0 || position >= count) return;
     auto& list = filters.*Row::list;
     for (int32_t i = position; i + 1 < count; ++i) list[i] = list[i + 1];
+    remove_match_set(Row::id, position);
     --count;
     note_change();
 }
@@ -40,6 +43,10 @@ int32_t append_filter(const Filter& filter) {
     Filter& slot = (filters.*row::list)[count];
     row::store(slot, filter);
     slot.is_exclude = filter.is_exclude != 0 ? 1 : 0;
+    // Until it is counted the slot belongs to no list, so a failure here
+    // leaves the set as it was.
+    reserve_passing_set();
+    decide_match_set(slot, count);
     ++count;
     note_change();
     return count;
@@ -58,6 +65,8 @@ void remove_filter_at(filter_category category, int32_t position) {
 
 void reset_filters() {
     filter_categories::for_each([]<class Row>() { filters.*Row::count = 0; });
+    drop_match_sets();
+    release_passing_set();
     filters.mode = FILTER_MODE_AND;
     note_change();
 }

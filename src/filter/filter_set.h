@@ -62,18 +62,20 @@ extern filter_set filters;
 
 enum class filter_category { status, method, ip, time, user_agent, url };
 
-// Appends a filter to its category's list and returns the new count.
-// Requires that list to hold fewer than MAX_FILTERS_PER_TYPE filters; text
-// values are copied bounded by their field. `Filter` is one of the six
+// Appends a filter to its category's list, decides it over the whole store
+// (its match set), and returns the new count. Requires that list to hold
+// fewer than MAX_FILTERS_PER_TYPE filters; text values are copied bounded
+// by their field. Throws std::bad_alloc when no memory is left for the
+// match set; the filter set is unchanged then. `Filter` is one of the six
 // filter types above.
 template <class Filter>
 int32_t append_filter(const Filter& filter);
 
-// Removes the filter at `position` (0 <= position < count) of a category,
-// keeping the order of the others.
+// Removes the filter at `position` (0 <= position < count) of a category
+// with its match set, keeping the order of the others.
 void remove_filter_at(filter_category category, int32_t position);
 
-// Empties all six lists and returns to AND mode.
+// Empties all six lists, drops every match set and returns to AND mode.
 void reset_filters();
 
 // Sets FILTER_MODE_AND or FILTER_MODE_OR.

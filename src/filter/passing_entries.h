@@ -13,25 +13,32 @@
 #include "ingest/log_entry.h"
 #include "ingest/log_store.h"
 
-// Records decided per call of collect_filtered_entries.
+// Records taken per call of collect_filtered_entries.
 inline constexpr int32_t PASSING_BLOCK = 4096;
 
-// Calls `visit(entry)` for every record that passes the filter set, in
-// store order, until it returns false. Records are far apart in memory, so
-// `fetch(entry)` is called `fetch_distance` passing records before the
-// visit of each, to ask for the cache lines the visit will read.
+// Calls `visit(entry)` for every record below `end` that passes the filter
+// set, in store order, until it returns false. Records are far apart in
+// memory, so `fetch(entry)` is called `fetch_distance` passing records
+// before the visit of each, to ask for the cache lines the visit will read.
 template <class Fetch, class Visit>
-void for_each_passing_entry(int32_t fetch_distance, Fetch fetch, Visit visit) {
+void for_each_passing_entry_below(int32_t end, int32_t fetch_distance, Fetch fetch, Visit visit) {
     std::array<int32_t, PASSING_BLOCK> indices;
-    for (int32_t begin = 0; begin < total_entries;) {
-        const int32_t end = begin + std::min(total_entries - begin, PASSING_BLOCK);
-        const int32_t found = collect_filtered_entries(begin, end, indices.data());
+    end = std::min(end, total_entries);
+    for (int32_t begin = 0; begin < end;) {
+        const int32_t block_end = begin + std::min(end - begin, PASSING_BLOCK);
+        const int32_t found = collect_filtered_entries(begin, block_end, indices.data());
         for (int32_t k = 0; k < found; ++k) {
             if (found - k > fetch_distance) fetch(all_entries[indices[k + fetch_distance]]);
             if (!visit(all_entries[indices[k]])) return;
         }
-        begin = end;
+        begin = block_end;
     }
+}
+
+// The same for every record of the store.
+template <class Fetch, class Visit>
+void for_each_passing_entry(int32_t fetch_distance, Fetch fetch, Visit visit) {
+    for_each_passing_entry_below(total_entries, fetch_distance, fetch, visit);
 }
 
 inline constexpr std::size_t CACHE_LINE_BYTES = 64;
@@ -44,11 +51,13 @@ struct record_part {
 };
 
 // The parts that are fetched ahead. A number or a short text is read whole.
-// A long text is read up to its terminator, so only the bytes that a usual
-// value takes are fetched: the rest of the field lies in cache lines that
-// most records never touch.
-inline constexpr record_part ADDRESS_PART{offsetof(log_entry, ip_address),
-                                          sizeof(log_entry::ip_address)};
+// A text is read up to its terminator, so only the bytes that a usual value
+// takes are fetched: the rest of the field lies in cache lines that most
+// records never touch.
+// An IPv4 address takes at most 16 bytes with its terminator, the IPv6
+// addresses of a server's clients mostly fewer than 24; the 50 of the field
+// would reach into a second cache line for most records.
+inline constexpr record_part ADDRESS_PART{offsetof(log_entry, ip_address), 24};
 inline constexpr record_part METHOD_PART{offsetof(log_entry, method), sizeof(log_entry::method)};
 // Paths with their query are mostly well under 128 bytes; longer ones are
 // probes and scans, and rare.
@@ -97,9 +106,9 @@ constexpr std::size_t cache_line_count(record_part part) {
 // such function of a view built on it.
 [[gnu::always_inline]] inline void fetch_part(const log_entry& entry, record_part part) {
     const char* record = reinterpret_cast<const char*>(&entry);
-    for_each_cache_line(part, [record](std::size_t offset) __attribute__((always_inline)) {
-        __builtin_prefetch(record + offset);
-    });
+    for_each_cache_line(
+        part, [record](std::size_t offset)
+                  __attribute__((always_inline)) { __builtin_prefetch(record + offset); });
 }
 
 #endif

@@ -1,10 +1,10 @@
 // The filter set prepared for judging records: each category's filters
 // turned into rules, exclusions and inclusions apart; the categories that
 // hold filters in the order they are tried; and the cache lines of a record
-// that they read. Every view judges all records, so the set is prepared
-// once per change and the preparation reused until the next. Judging is
-// free of side effects, so the order in which filters and categories are
-// tried cannot change any result.
+// that they read. passes_filter judges record after record by it, so the
+// set is prepared once per change and the preparation reused until the
+// next. Judging is free of side effects, so the order in which filters and
+// categories are tried cannot change any result.
 #ifndef VELDRASK_FILTER_PREPARED_FILTERS_H
 #define VELDRASK_FILTER_PREPARED_FILTERS_H
 
@@ -38,10 +38,11 @@ struct prepared_filters {
     bool or_mode;
     bool any_inclusion;  // some category holds an inclusion
     filter_categories::each<rule_list> rules;
-    filter_category order[filter_categories::size];  // the categories holding filters, in trial order
-    std::size_t active;                               // entries used in `order`
-    cache_line_list first_cache_lines;                // read by order[0]
-    cache_line_list other_cache_lines;                // read by the others
+    filter_category
+        order[filter_categories::size];  // the categories holding filters, in trial order
+    std::size_t active;                  // entries used in `order`
+    cache_line_list first_cache_lines;   // read by order[0]
+    cache_line_list other_cache_lines;   // read by the others
 };
 
 // The preparation of the filter set as it is now; prepares the set again

@@ -55,7 +55,7 @@ int search_in_string(const char* text, const char* pattern) {
     const std::size_t room = folded_room(length);
     std::vector<unsigned char> folded(2 * room);
     fold_bytes(pattern, length, folded.data(), folded.data() + room, room);
-    const any_folded_pattern p{length, head_of(folded.data(), folded.data() + room),
-                               folded.data(), folded.data() + room};
+    const any_folded_pattern p{length, head_of(folded.data(), folded.data() + room), folded.data(),
+                               folded.data() + room};
     return occurs_in(bounded_text(text), p) ? 1 : 0;
 }

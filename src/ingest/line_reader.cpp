@@ -16,7 +16,9 @@ line_reader::line_reader(std::FILE* stream)
     if (buffer_ == nullptr) throw std::bad_alloc();
 }
 
-line_reader::~line_reader() { std::free(buffer_); }
+line_reader::~line_reader() {
+    std::free(buffer_);
+}
 
 // Moves the unread rest to the front and appends one more block; grows the
 // buffer when a single line fills it. False when nothing more can be read.
@@ -39,8 +41,10 @@ bool line_reader::refill() {
     end_ += got;
     bytes_read_ += got;
     if (got == 0) {
-        if (std::ferror(stream_)) failed_ = true;
-        else eof_ = true;
+        if (std::ferror(stream_))
+            failed_ = true;
+        else
+            eof_ = true;
         return false;
     }
     return true;
@@ -55,7 +59,8 @@ const char* line_reader::next_line() {
     for (;;) {
         void* newline = std::memchr(buffer_ + searched, '\n', end_ - searched);
         if (newline != nullptr) {
-            std::size_t line_end = static_cast<std::size_t>(static_cast<char*>(newline) - buffer_) + 1;
+            std::size_t line_end =
+                static_cast<std::size_t>(static_cast<char*>(newline) - buffer_) + 1;
             const char* line = buffer_ + begin_;
             saved_ = buffer_[line_end];
             saved_at_ = line_end;

@@ -8,7 +8,7 @@
 // whatever their length, each zero-terminated with its line end kept.
 // Allocates only when a line outgrows the buffer.
 class line_reader {
-public:
+   public:
     explicit line_reader(std::FILE* stream);
     ~line_reader();
     line_reader(const line_reader&) = delete;
@@ -28,7 +28,7 @@ public:
     // Bytes consumed from the stream so far.
     std::size_t bytes_read() const { return bytes_read_; }
 
-private:
+   private:
     bool refill();
 
     std::FILE* stream_;
@@ -38,7 +38,7 @@ private:
     std::size_t end_ = 0;    // end of data in the buffer
     std::size_t bytes_read_ = 0;
     std::size_t line_length_ = 0;
-    char saved_ = '\0';      // byte overwritten by the last line's terminator
+    char saved_ = '\0';  // byte overwritten by the last line's terminator
     std::size_t saved_at_ = 0;
     bool restore_ = false;
     bool eof_ = false;

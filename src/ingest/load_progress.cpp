@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "ingest/load_report.h"
+
 namespace {
 
 constexpr char PROGRESS_LINE[] = "\r  %3d%% gelesen, %.0f Zeilen/s\033[K";
@@ -21,7 +23,8 @@ double seconds_now() {
 
 }  // namespace
 
-load_progress::load_progress(std::FILE* file) : active_(isatty(STDOUT_FILENO) == 1) {
+load_progress::load_progress(std::FILE* file)
+    : active_(isatty(fileno(load_progress_stream())) == 1) {
     if (!active_) return;
     struct stat status;
     if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
@@ -37,8 +40,9 @@ void load_progress::redraw(std::size_t bytes_read, int32_t lines) {
                                                     static_cast<double>(file_size_))
                                  : 0;
     if (percent > 100) percent = 100;
-    std::printf(PROGRESS_LINE, percent, lines / elapsed);
-    std::fflush(stdout);
+    std::FILE* stream = load_progress_stream();
+    std::fprintf(stream, PROGRESS_LINE, percent, lines / elapsed);
+    std::fflush(stream);
     progress_line_shown = true;
 }
 
@@ -49,6 +53,6 @@ void load_progress::finish() {
 
 void clear_progress_line() {
     if (!progress_line_shown) return;
-    std::fputs(ERASE_LINE, stdout);
+    std::fputs(ERASE_LINE, load_progress_stream());
     progress_line_shown = false;
 }

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 
-// A progress line for a file that takes long to load, shown only when
-// standard output is a terminal and rewritten in place. Off a terminal it
-// writes nothing at all.
+// A progress line for a file that takes long to load, shown only when the
+// stream of load_progress_stream() is a terminal and rewritten in place. Off
+// a terminal it writes nothing at all.
 class load_progress {
-public:
+   public:
     explicit load_progress(std::FILE* file);
     ~load_progress() { finish(); }
     load_progress(const load_progress&) = delete;
@@ -23,7 +23,7 @@ public:
     // Erases the line, if shown, and stops showing it.
     void finish();
 
-private:
+   private:
     static constexpr unsigned CHECK_EVERY = 1u << 16;
     void redraw(std::size_t bytes_read, int32_t lines);
 

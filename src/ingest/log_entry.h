@@ -33,8 +33,8 @@ struct log_entry {
     log_time time;
     int32_t utc_offset_minutes;  // offset written after the seconds, e.g. +120 for +0200
     uint32_t marks;              // ENTRY_* bits below, set by the parser
-    uint32_t long_url_path;      // with ENTRY_LONG_URL_PATH: the whole text's number beside the store
-    uint32_t long_user_agent;    // with ENTRY_LONG_USER_AGENT: the same for the user agent
+    uint32_t long_url_path;    // with ENTRY_LONG_URL_PATH: the whole text's number beside the store
+    uint32_t long_user_agent;  // with ENTRY_LONG_USER_AGENT: the same for the user agent
     unsigned char reserved[112];  // never written, never read
     char user_agent[256];
     char source_file[256];

@@ -16,10 +16,12 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/terminal_text.h"
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
+#include "ingest/load_report.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -56,11 +58,15 @@ constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Ei
 constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
 constexpr char CUT_MARK[] = "...";
 constexpr std::size_t DATE_DIGITS = 8;
+constexpr char STANDARD_INPUT_PATH[] = "-";
 
 // What becomes of a file whose first line that is not blank does not fit the
 // format: a file named by its path ends the program, one of a directory is
 // skipped.
 enum class foreign_file { ends_program, is_skipped };
+
+streaming_load streaming;
+int32_t whole_files = 0;
 
 // `text` as it may be written to the terminal (escaped where it must be).
 std::string shown(std::string_view text) {
@@ -72,6 +78,17 @@ int32_t counted_up(int32_t count) {
     return count < std::numeric_limits<int32_t>::max() ? count + 1 : count;
 }
 
+bool reads_standard_input(const char* path) {
+    return streaming.dash_reads_standard_input && std::strcmp(path, STANDARD_INPUT_PATH) == 0;
+}
+
+// Room for the next record: a full store goes to the streaming handler, if
+// one is set, and otherwise grows.
+void make_room_for_record() {
+    if (total_entries == max_entries && streaming.take_window) streaming.take_window();
+    mem_expand_dynamically();
+}
+
 // The number of the line that follows `records` record lines and
 // `blank_lines` blank ones, held at the largest 32-bit value: every line
 // before a faulty one was one or the other.
@@ -80,7 +97,9 @@ int32_t line_after(int32_t records, int32_t blank_lines) {
     return static_cast<int32_t>(std::min<int64_t>(line, std::numeric_limits<int32_t>::max()));
 }
 
-bool contains_gz(const char* text) { return std::strstr(text, ".gz") != nullptr; }
+bool contains_gz(const char* text) {
+    return std::strstr(text, ".gz") != nullptr;
+}
 
 bool is_dot_entry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -100,8 +119,8 @@ void fail_if_out_of_memory() {
 }
 
 void report_skipped_gz(const char* name) {
-    std::printf(MSG_GZ_SKIPPED, shown(name).c_str());
-    std::printf(MSG_GZ_TIP, shown(name).c_str());
+    report_load_info(MSG_GZ_SKIPPED, shown(name).c_str());
+    report_load_info(MSG_GZ_TIP, shown(name).c_str());
 }
 
 // The text a record keeps as its source: the path, or when it is longer than
@@ -115,15 +134,13 @@ std::string source_text(const char* path) {
 
 // Ends the program at a line that does not fit the format, saying where it stands.
 [[noreturn]] void end_at_fault(line_fault fault, const char* path, int32_t line_number) {
-    clear_progress_line();
-    std::puts(line_fault_message(fault));
-    std::printf(MSG_FAULT_PLACE, shown(path).c_str(), line_number);
+    report_load_error("%s\n", line_fault_message(fault));
+    report_load_error(MSG_FAULT_PLACE, shown(path).c_str(), line_number);
     cleanup_and_exit();
 }
 
 [[noreturn]] void end_out_of_memory() {
-    clear_progress_line();
-    std::fputs(MSG_OUT_OF_MEMORY, stdout);
+    report_load_error(MSG_OUT_OF_MEMORY);
     cleanup_and_exit();
 }
 
@@ -131,61 +148,65 @@ struct file_closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Reads one file into the store. Blank lines hold no record and take no
-// room. A line that does not fit the format ends the program, except that
-// a file of the directory branch whose first line that is not blank does
-// not fit is skipped whole.
+// Reads one file, or standard input for "-" when streaming asks so, into
+// the store. Blank lines hold no record and take no room. A line that does
+// not fit the format ends the program, except that a file of the directory
+// branch whose first line that is not blank does not fit is skipped whole.
 void read_file(const char* path, foreign_file foreign) {
-    std::unique_ptr<std::FILE, file_closer> file(std::fopen(path, "r"));
-    if (!file) {
+    const bool standard_input = reads_standard_input(path);
+    std::unique_ptr<std::FILE, file_closer> opened(standard_input ? nullptr
+                                                                  : std::fopen(path, "r"));
+    std::FILE* file = standard_input ? stdin : opened.get();
+    if (file == nullptr) {
         fail_if_out_of_memory();
-        std::printf(MSG_OPEN_FAILED, shown(path).c_str());
+        report_load_error(MSG_OPEN_FAILED, shown(path).c_str());
         return;
     }
-    remember_loaded_file(file.get());
-    std::printf(MSG_LOADING, shown(path).c_str());
+    remember_loaded_file(file);
+    report_load_info(MSG_LOADING, shown(path).c_str());
     const std::string source = source_text(path);
     int32_t records = 0;
     int32_t blank_lines = 0;
-    line_reader reader(file.get());
-    load_progress progress(file.get());
+    line_reader reader(file);
+    load_progress progress(file);
     while (const char* line = reader.next_line()) {
         if (is_blank_line(line, reader.line_length())) {
             blank_lines = counted_up(blank_lines);
             continue;
         }
-        mem_expand_dynamically();
-        const line_fault fault = parse_log_line(line, reader.line_length(), source.c_str(),
-                                                all_entries[total_entries]);
+        make_room_for_record();
+        const line_fault fault =
+            parse_log_line(line, reader.line_length(), source.c_str(), all_entries[total_entries]);
         if (fault != line_fault::none) {
             if (records == 0 && foreign == foreign_file::is_skipped) {
                 progress.finish();
-                std::printf(MSG_NOT_ACCESS_LOG, shown(path).c_str());
+                report_load_info(MSG_NOT_ACCESS_LOG, shown(path).c_str());
                 return;
             }
             end_at_fault(fault, path, line_after(records, blank_lines));
         }
         ++total_entries;
-        ++records;
+        records = counted_up(records);
         progress.update(reader.bytes_read(), records);
     }
     progress.finish();
     const bool failed = reader.failed();
-    file.reset();
-    std::printf(MSG_FILE_COUNT, records);
-    if (blank_lines > 0) std::printf(MSG_BLANK_LINES, blank_lines);
-    if (failed) std::printf(MSG_READ_FAILED, shown(path).c_str());
+    opened.reset();
+    if (!failed) whole_files = counted_up(whole_files);
+    report_load_info(MSG_FILE_COUNT, records);
+    if (blank_lines > 0) report_load_info(MSG_BLANK_LINES, blank_lines);
+    if (failed) report_load_error(MSG_READ_FAILED, shown(path).c_str());
 }
 
 // Every matching entry of the directory, in listing order. Returns false
 // when the directory cannot be opened.
 bool load_directory(const char* path) {
-    std::printf(MSG_DIRECTORY, shown(path).c_str());
-    std::puts(MSG_SEARCHING);
+    report_load_info(MSG_DIRECTORY, shown(path).c_str());
+    report_load_info("%s\n", MSG_SEARCHING);
     DIR* directory = opendir(path);
     if (directory == nullptr) {
         fail_if_out_of_memory();
-        std::printf(MSG_DIRECTORY_FAILED, shown(path).c_str());
+        report_load_error(MSG_DIRECTORY_FAILED, shown(path).c_str());
         return false;
     }
     std::unique_ptr<DIR, int (*)(DIR*)> listing(directory, closedir);
@@ -204,10 +225,9 @@ bool load_directory(const char* path) {
     }
     listing.reset();
     if (files_handed_on == 0) {
-        std::puts(MSG_NO_LOG_FILES);
-        std::puts(MSG_NO_LOG_FILES_TIP);
+        report_load_info("%s\n%s\n", MSG_NO_LOG_FILES, MSG_NO_LOG_FILES_TIP);
     } else {
-        std::printf(MSG_FILES_PROCESSED, files_handed_on);
+        report_load_info(MSG_FILES_PROCESSED, files_handed_on);
     }
     return true;
 }
@@ -215,14 +235,13 @@ bool load_directory(const char* path) {
 // One named file whatever its name, unless it is compressed. Returns false
 // when the file was refused.
 bool load_single_file(const char* path) {
-    std::printf(MSG_SINGLE_FILE, shown(path).c_str());
+    report_load_info(MSG_SINGLE_FILE, shown(path).c_str());
     if (contains_gz(path)) {
-        std::puts(MSG_GZ_REFUSED);
-        std::puts(MSG_GZ_SOLUTION);
-        std::printf(MSG_GZ_GUNZIP, shown(path).c_str());
+        report_load_error("%s\n%s\n", MSG_GZ_REFUSED, MSG_GZ_SOLUTION);
+        report_load_error(MSG_GZ_GUNZIP, shown(path).c_str());
         // The path less its last three bytes, which a ".gz" in it leaves.
         const std::string rest = shown({path, std::strlen(path) - 3});
-        std::printf(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(rest.size()), rest.c_str());
+        report_load_error(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(rest.size()), rest.c_str());
         return false;
     }
     load_regular_file(path);
@@ -232,10 +251,12 @@ bool load_single_file(const char* path) {
 // Either branch and the summary.
 void load_path(const char* path) {
     total_entries = 0;
-    bool loaded = is_directory(path) ? load_directory(path) : load_single_file(path);
+    whole_files = 0;
+    bool directory = !reads_standard_input(path) && is_directory(path);
+    bool loaded = directory ? load_directory(path) : load_single_file(path);
     if (!loaded) return;
-    std::printf(MSG_TOTAL, total_entries);
-    std::printf(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
+    report_load_info(MSG_TOTAL, total_entries);
+    report_load_info(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
 }
 
 }  // namespace
@@ -256,11 +277,23 @@ int is_log_file(const char* name) {
     return 0;
 }
 
-void load_regular_file(const char* path) { read_file(path, foreign_file::ends_program); }
+void load_regular_file(const char* path) {
+    read_file(path, foreign_file::ends_program);
+}
+
+void set_streaming_load(streaming_load settings) {
+    streaming = std::move(settings);
+}
+
+int32_t files_read_whole() {
+    return whole_files;
+}
 
 void load_log_file(const char* path) {
     try {
         load_path(path);
+        end_store_fill();
+        if (streaming.take_window) streaming.take_window();
     } catch (const std::bad_alloc&) {
         end_out_of_memory();
     }

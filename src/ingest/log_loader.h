@@ -1,8 +1,11 @@
 #ifndef VELDRASK_INGEST_LOG_LOADER_H
 #define VELDRASK_INGEST_LOG_LOADER_H
 
-// Loading at start-up: the choice of files and the reading of each into the
-// record store.
+// Loading: the choice of files and the reading of each into the record
+// store, whole at start-up or a window at a time.
+
+#include <cstdint>
+#include <functional>
 
 // 1 when `path` names a directory (symbolic links followed), else 0, also
 // when it does not exist.
@@ -18,6 +21,28 @@ int is_log_file(const char* name);
 // returns. A line that does not fit the format ends the program through
 // cleanup_and_exit with its message and its file and line number.
 void load_regular_file(const char* path);
+
+// How a load streams, for a run that never holds the whole log; the
+// dialogue's load uses none of it.
+struct streaming_load {
+    // Called with the records in the store before a record is added to a
+    // full store, and once more at the end of the load with the rest: it
+    // takes them and empties the store (discard_entries), which then does
+    // not grow. Memory running out in it ends the load as it does anywhere
+    // in loading.
+    std::function<void()> take_window;
+    // The path "-" reads standard input, whatever the file system holds
+    // under that name.
+    bool dash_reads_standard_input = false;
+};
+
+// Sets how the loads that follow stream; streaming_load{} for the
+// dialogue's load, which holds every record.
+void set_streaming_load(streaming_load settings);
+
+// The number of files the last load read to their end without a read
+// error, standard input included.
+int32_t files_read_whole();
 
 // Loads a file or every log file of a directory, then writes the summary; a
 // directory's file whose first line is no access-log line is skipped with a

@@ -65,7 +65,9 @@ const char* pass_token(const char* p) {
     return p;
 }
 
-const char* pass_if(const char* p, char expected) { return *p == expected ? p + 1 : p; }
+const char* pass_if(const char* p, char expected) {
+    return *p == expected ? p + 1 : p;
+}
 
 // ---- The client address ----
 
@@ -103,7 +105,9 @@ const char* find_time(const line_span& line, const char* p) {
 
 // ---- The time ----
 
-int32_t two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+int32_t two_digits(const char* p) {
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
 
 // The whole time as nginx writes it, "DD/Mon/YYYY:HH:MM:SS +hhmm]" with one of
 // the twelve month names (p after the '['): read as the general walk would,
@@ -122,8 +126,8 @@ int32_t two_digits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
     constexpr byte_block FIRST_PATTERN = {D, D, '/', ANY, ANY, ANY, '/', D,
                                           D, D, D,   ':', D,   D,   ':', D};
     constexpr byte_block FIRST_LIMIT = {9, 9, 0, 255, 255, 255, 0, 9, 9, 9, 9, 0, 9, 9, 0, 9};
-    constexpr byte_block SECOND_PATTERN = {':', D, D, ':', D, D, ':', D,
-                                           D,   ' ', ANY, D, D, D, D, ']'};
+    constexpr byte_block SECOND_PATTERN = {':', D,   D,   ':', D, D, ':', D,
+                                           D,   ' ', ANY, D,   D, D, D,   ']'};
     constexpr byte_block SECOND_LIMIT = {0, 9, 9, 0, 9, 9, 0, 9, 9, 0, 255, 9, 9, 9, 9, 0};
     const byte_block first = load_block(p) ^ FIRST_PATTERN;
     const byte_block second = load_block(p + 11) ^ SECOND_PATTERN;
@@ -231,7 +235,9 @@ void keep_url_path_if_long(const char* begin, const char* end, log_entry& entry)
 
 // ---- The request: method, target and protocol ----
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Whether the request text at p begins with a method: one to LONGEST_METHOD
 // letters that end the token (a blank or the end of the line follows).
@@ -367,7 +373,9 @@ line_fault parse_from_request(const line_span& line, const char* p, const char* 
 
 }  // namespace
 
-int is_space(char c) { return c == ' ' || c == '\t' ? 1 : 0; }
+int is_space(char c) {
+    return c == ' ' || c == '\t' ? 1 : 0;
+}
 
 const char* skip_spaces(const char* p) {
     while (is_space(*p)) ++p;
@@ -385,11 +393,16 @@ line_fault parse_log_line(const char* line, const char* source_path, log_entry& 
 
 const char* line_fault_message(line_fault fault) {
     switch (fault) {
-        case line_fault::timestamp: return MSG_FORMAT_TIMESTAMP;
-        case line_fault::method: return MSG_FORMAT_METHOD;
-        case line_fault::referrer: return MSG_FORMAT_REFERRER;
-        case line_fault::user_agent: return MSG_FORMAT_USER_AGENT;
-        case line_fault::none: break;
+        case line_fault::timestamp:
+            return MSG_FORMAT_TIMESTAMP;
+        case line_fault::method:
+            return MSG_FORMAT_METHOD;
+        case line_fault::referrer:
+            return MSG_FORMAT_REFERRER;
+        case line_fault::user_agent:
+            return MSG_FORMAT_USER_AGENT;
+        case line_fault::none:
+            break;
     }
     return "";
 }

@@ -1,17 +1,17 @@
 #include "ingest/log_store.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdint>
-
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
-#include "ingest/load_progress.h"
+#include "ingest/huge_pages.h"
+#include "ingest/load_report.h"
 #include "ingest/loaded_files.h"
 #include "ingest/long_texts.h"
+#include "ingest/page_prefault.h"
 
 log_entry* all_entries = nullptr;
 int32_t max_entries = 0;
@@ -22,15 +22,19 @@ namespace {
 constexpr char MSG_ALLOC_FAILED[] = "ERROR: Konnte %d Einträge nicht allozieren, ..\n";
 constexpr char MSG_ALLOC_BYTES[] = "ERROR: %lu Bytes\n";
 constexpr char MSG_ALLOCATED[] = "Speicher erfolgreich alloziert für %d Log-Einträge (%lu Bytes)\n";
-constexpr char MSG_GROWING[] = "Dynamische Speichererweiterung von %d auf %d Einträge um Faktor %f\n";
+constexpr char MSG_GROWING[] =
+    "Dynamische Speichererweiterung von %d auf %d Einträge um Faktor %f\n";
 constexpr char MSG_GROW_FAILED[] =
     "ERROR: Speicher konnte nicht auf %d Einträge erweitert werden, ..\n";
 constexpr char MSG_GROW_BYTES[] = "ERROR: Benötigter Speicher: %lu Bytes\n";
 constexpr char MSG_GROWN[] = "Speicher erfolgreich erweitert auf %lu Bytes\n";
 constexpr char MSG_RELEASE[] = "%lu Bytes Speicher werden freigegeben\n";
-constexpr char MSG_FATAL_END[] = "Programmende. Speicher wird freigegeben und mit NULL überschrieben.";
+constexpr char MSG_FATAL_END[] =
+    "Programmende. Speicher wird freigegeben und mit NULL überschrieben.";
 
-unsigned long printed_bytes(int32_t count) { return static_cast<unsigned long>(store_bytes(count)); }
+unsigned long printed_bytes(int32_t count) {
+    return static_cast<unsigned long>(store_bytes(count));
+}
 
 // The capacity after one growth step, held inside the 32-bit range.
 int32_t grown_capacity(int32_t capacity) {
@@ -41,16 +45,41 @@ int32_t grown_capacity(int32_t capacity) {
     return static_cast<int32_t>(grown);
 }
 
-// Large blocks are filled front to back while loading; huge pages cut the
-// page faults of that fill several times over.
-void advise_huge_pages(void* block, std::size_t bytes) {
-    // The advice covers every page of the block, so that the kernel keeps
-    // one mapping for it: a mapping split by advice on a part of it cannot
-    // be moved by the next realloc, which then copies the whole store.
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
-    auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+// While loading, worker threads fault in the store's pages just ahead of
+// the record being written, once the store is this large and there is more
+// than one core: the load would otherwise wait for the kernel to provide
+// each fresh page, which after a pause takes longer than the parsing.
+constexpr uint64_t PREFAULT_FROM_BYTES = uint64_t{16} << 20;
+constexpr unsigned MOST_PREFAULT_WORKERS = 8;
+// Records between two reports of the write position to the workers.
+constexpr int32_t PREFAULT_REPORT_STEP = (1 << 20) / static_cast<int32_t>(LOG_ENTRY_SIZE);
+
+std::unique_ptr<page_prefault> prefault;
+int32_t next_prefault_report = std::numeric_limits<int32_t>::max();
+
+// The record count at which the workers hear of the write position next.
+int32_t report_after(int32_t records) {
+    constexpr int32_t LAST = std::numeric_limits<int32_t>::max();
+    return records > LAST - PREFAULT_REPORT_STEP ? LAST : records + PREFAULT_REPORT_STEP;
+}
+
+// Starts the workers once the store is large enough, and points them at
+// the block as it is now.
+void prefault_store() {
+    if (prefault == nullptr) {
+        if (store_bytes(max_entries) < PREFAULT_FROM_BYTES) return;
+        unsigned cores = usable_cores();
+        if (cores < 2) return;
+        prefault = std::make_unique<page_prefault>(std::min(cores - 1, MOST_PREFAULT_WORKERS));
+    }
+    prefault->use_block(reinterpret_cast<char*>(all_entries), store_bytes(max_entries),
+                        store_bytes(total_entries));
+    next_prefault_report = report_after(total_entries);
+}
+
+void report_write_position() {
+    prefault->advance(store_bytes(total_entries));
+    next_prefault_report = report_after(total_entries);
 }
 
 }  // namespace
@@ -59,42 +88,58 @@ uint64_t store_bytes(int32_t count) {
     return static_cast<uint64_t>(count < 0 ? 0 : count) * LOG_ENTRY_SIZE;
 }
 
-void allocate_initial_memory() {
-    max_entries = INITIAL_CAPACITY;
-    all_entries = static_cast<log_entry*>(std::malloc(store_bytes(INITIAL_CAPACITY)));
+void allocate_initial_memory(int32_t capacity) {
+    max_entries = capacity;
+    all_entries = static_cast<log_entry*>(std::malloc(store_bytes(capacity)));
     if (all_entries == nullptr) {
         max_entries = 0;
-        std::printf(MSG_ALLOC_FAILED, INITIAL_CAPACITY);
-        std::printf(MSG_ALLOC_BYTES, printed_bytes(INITIAL_CAPACITY));
+        report_load_error(MSG_ALLOC_FAILED, capacity);
+        report_load_error(MSG_ALLOC_BYTES, printed_bytes(capacity));
         std::exit(1);
     }
-    std::printf(MSG_ALLOCATED, INITIAL_CAPACITY, printed_bytes(INITIAL_CAPACITY));
+    report_load_info(MSG_ALLOCATED, capacity, printed_bytes(capacity));
 }
 
 void mem_expand_dynamically() {
-    if (total_entries < max_entries) return;
+    if (total_entries < max_entries) {
+        if (total_entries >= next_prefault_report) report_write_position();
+        return;
+    }
 
-    clear_progress_line();
     int32_t old_capacity = max_entries;
     int32_t new_capacity = grown_capacity(old_capacity);
-    std::printf(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
-    void* grown = new_capacity > old_capacity
-                      ? std::realloc(all_entries, store_bytes(new_capacity))
-                      : nullptr;
+    report_load_info(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
+    // No worker may touch the block while realloc moves it.
+    if (prefault != nullptr) prefault->pause();
+    void* grown = new_capacity > old_capacity ? std::realloc(all_entries, store_bytes(new_capacity))
+                                              : nullptr;
     if (grown == nullptr) {
-        std::printf(MSG_GROW_FAILED, new_capacity);
-        std::printf(MSG_GROW_BYTES, printed_bytes(new_capacity));
+        report_load_error(MSG_GROW_FAILED, new_capacity);
+        report_load_error(MSG_GROW_BYTES, printed_bytes(new_capacity));
         cleanup_and_exit();
     }
+    // The block is filled front to back while loading.
     advise_huge_pages(grown, store_bytes(new_capacity));
     all_entries = static_cast<log_entry*>(grown);
     max_entries = new_capacity;
-    std::printf(MSG_GROWN, printed_bytes(new_capacity));
+    prefault_store();
+    report_load_info(MSG_GROWN, printed_bytes(new_capacity));
+}
+
+void discard_entries() {
+    total_entries = 0;
+    release_long_texts();
+}
+
+void end_store_fill() {
+    prefault.reset();
+    next_prefault_report = std::numeric_limits<int32_t>::max();
 }
 
 void cleanup_memory() {
+    end_store_fill();
     if (all_entries != nullptr) {
-        std::printf(MSG_RELEASE, printed_bytes(max_entries));
+        report_load_info(MSG_RELEASE, printed_bytes(max_entries));
         std::free(all_entries);
         all_entries = nullptr;
     }
@@ -105,8 +150,7 @@ void cleanup_memory() {
 }
 
 void cleanup_and_exit() {
-    clear_progress_line();
-    std::puts(MSG_FATAL_END);
+    report_load_info("%s\n", MSG_FATAL_END);
     cleanup_memory();
     std::exit(1);
 }

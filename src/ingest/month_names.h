@@ -22,7 +22,9 @@ constexpr uint32_t month_key(const char* name) {
 // by 26599 (modulo 2^32). The multiplier means nothing in itself; it is one
 // of those, found by trying them in turn, that give each of the twelve names
 // a slot of its own (make_month_slots checks it).
-constexpr unsigned month_slot(uint32_t key) { return (key * 26599u) >> 28; }
+constexpr unsigned month_slot(uint32_t key) {
+    return (key * 26599u) >> 28;
+}
 
 struct month_slots {
     uint32_t key[16] = {};

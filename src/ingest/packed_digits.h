@@ -14,7 +14,9 @@
 #include "ingest/byte_block.h"
 #include "ingest/field_scan.h"
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads the digits at p into `field`, held at the largest 32-bit value;
 // returns the position after them.

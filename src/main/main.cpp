@@ -1,4 +1,6 @@
 // The entry point of the program.
 #include "main/program.h"
 
-int main(int argc, char** argv) { return run_program(argc, argv); }
+int main(int argc, char** argv) {
+    return run_program(argc, argv);
+}

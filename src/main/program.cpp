@@ -1,4 +1,5 @@
-// The whole run: arguments and usage, banner, loading, main loop, release.
+// The whole run: arguments and usage, the batch mode or the dialogue with its banner,
+// loading, main loop and release.
 #include "main/program.h"
 
 #include <cstdio>
@@ -6,6 +7,8 @@
 
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
+#include "main/batch_options.h"
+#include "main/batch_run.h"
 #include "main/main_menu.h"
 #include "veldrask_version.h"
 
@@ -28,6 +31,29 @@ void print_usage(const char* program) {
     std::printf("  2. Dann ausführen: %s /var/log/nginx/\n", program);
 }
 
+void print_version() {
+    std::printf("veldrask %s\n", VELDRASK_VERSION);
+}
+
+// A command line with options: the batch mode, or its help or version.
+int run_batch_command_line(int argc, char** argv, const char* program) {
+    batch_request request;
+    switch (read_batch_options(argc, argv, request)) {
+        case batch_command::help:
+            print_usage(program);
+            print_batch_help(program);
+            return 0;
+        case batch_command::version:
+            print_version();
+            return 0;
+        case batch_command::usage_error:
+            return 2;
+        case batch_command::run:
+            break;
+    }
+    return run_batch(request);
+}
+
 // Whether the argument is the option in its long or its short form; any
 // other text, "./--help" included, is a path.
 bool is_option(const char* argument, const char* long_form, const char* short_form) {
@@ -38,16 +64,18 @@ bool is_option(const char* argument, const char* long_form, const char* short_fo
 
 int run_program(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "veldrask";
+    if (is_batch_command_line(argc, argv)) return run_batch_command_line(argc, argv, program);
     if (argc != 2) {
         print_usage(program);
         return 1;
     }
     if (is_option(argv[1], "--help", "-h")) {
         print_usage(program);
+        print_batch_help(program);
         return 0;
     }
     if (is_option(argv[1], "--version", "-V")) {
-        std::printf("veldrask %s\n", VELDRASK_VERSION);
+        print_version();
         return 0;
     }
 

@@ -193,6 +193,8 @@ void add_filter_of_kind() {
         return;
     }
     filter.is_exclude = answer == 2 ? 1 : 0;
+    // Without memory for its match set the filter is not added, and the
+    // exception leaves before the confirmation.
     std::printf(Kind::confirmation, append_filter(filter));
 }
 

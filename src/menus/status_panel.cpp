@@ -171,10 +171,14 @@ void write_active_filters() {
 void write_result() {
     // With no records there is no result to report.
     if (total_entries <= 0) return;
-    std::printf(MSG_RESULT, count_filtered_entries(), total_entries);
+    print_result_count(count_filtered_entries(), total_entries);
 }
 
 }  // namespace
+
+void print_result_count(int32_t passing, int32_t record_count) {
+    std::printf(MSG_RESULT, passing, record_count);
+}
 
 void show_status() {
     write_preview();

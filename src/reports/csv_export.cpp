@@ -57,40 +57,6 @@ bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file) == size;
 }
 
-// The rows written, and among them those whose time names no real
-// instant (the timeline's reader drops them).
-struct export_counts {
-    int32_t rows = 0;
-    int32_t without_valid_time = 0;
-};
-
-// Writes the header and the passing records, counting them in `counts`.
-// Rows are put together in a large block that is written whenever it could
-// not take one more; a row longer than the block makes it larger. Stops at
-// the first failed write and returns false. Throws std::bad_alloc when no
-// memory is left for the block.
-bool write_csv(std::FILE* file, export_counts& counts) {
-    std::vector<char> block(WRITE_BLOCK_SIZE);
-    std::memcpy(block.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
-    std::size_t used = sizeof CSV_HEADER - 1;
-    csv_row_writer writer;
-    bool written = true;
-    for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
-        const std::size_t room = csv_row_room(entry);
-        if (block.size() - used < room) {
-            written = write_bytes(file, block.data(), used);
-            if (!written) return false;
-            used = 0;
-            if (block.size() < room) block.resize(room);
-        }
-        used = static_cast<std::size_t>(writer.put_row(block.data() + used, entry) - block.data());
-        ++counts.rows;
-        if (has_invalid_time(entry)) ++counts.without_valid_time;
-        return true;
-    });
-    return written && write_bytes(file, block.data(), used);
-}
-
 // Reads the name token (the rest of its line dropped) and appends the
 // suffix, also to a name that already ends in it.
 void read_file_name(char (&name)[FILE_NAME_SIZE]) {
@@ -100,17 +66,18 @@ void read_file_name(char (&name)[FILE_NAME_SIZE]) {
 }
 
 // What stands at the name (links followed) and keeps the export from
-// starting: a file loaded in this run, or a directory. Writes the refusal.
-bool refused_target(const char* name) {
+// starting or from taking the name: a file loaded in this run, or a
+// directory. Writes the refusal to `errors`.
+bool refused_target(const char* name, std::FILE* errors) {
     struct stat status;
     // Nothing there, or nothing that can be asked: the export may try.
     if (stat(name, &status) != 0) return false;
     if (is_loaded_file(status.st_dev, status.st_ino)) {
-        std::printf(MSG_LOADED_LOG, name);
+        std::fprintf(errors, MSG_LOADED_LOG, name);
         return true;
     }
     if (S_ISDIR(status.st_mode)) {
-        std::printf(MSG_CREATE_FAILED, name);
+        std::fprintf(errors, MSG_CREATE_FAILED, name);
         return true;
     }
     return false;
@@ -122,33 +89,76 @@ void export_filtered_entries() {
     std::fputs(MSG_PROMPT, stdout);
     char name[FILE_NAME_SIZE];
     read_file_name(name);
-    if (refused_target(name)) return;
 
-    replacing_file file;
-    // A missing directory or no permission: nothing is written.
-    if (!file.create(name)) {
-        std::printf(MSG_CREATE_FAILED, name);
-        return;
+    timeline_export file;
+    // A refused name, a missing directory or no permission: nothing is
+    // touched.
+    if (!file.open(name, stdout)) return;
+    file.add_passing_entries();
+    file.finish(stdout);
+}
+
+bool timeline_export::open(const char* name, std::FILE* errors) {
+    name_ = name;
+    if (refused_target(name, errors)) return false;
+    if (!file_.create(name)) {
+        std::fprintf(errors, MSG_CREATE_FAILED, name);
+        return false;
     }
-    export_counts counts;
+    block_.resize(WRITE_BLOCK_SIZE);
+    std::memcpy(block_.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
+    used_ = sizeof CSV_HEADER - 1;
+    return true;
+}
+
+// Writes what the block holds and empties it; false when the stream reports
+// a failure.
+bool timeline_export::write_block() {
+    failed_ = failed_ || !write_bytes(file_.stream(), block_.data(), used_);
+    used_ = 0;
+    return !failed_;
+}
+
+// Rows are put together in the block, which is written whenever it could
+// not take one more; a row longer than the block makes it larger.
+void timeline_export::add_passing_entries() {
+    if (failed_) return;
+    csv_row_writer writer;
+    for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
+        const std::size_t room = csv_row_room(entry);
+        if (block_.size() - used_ < room) {
+            if (!write_block()) return false;
+            if (block_.size() < room) block_.resize(room);
+        }
+        used_ =
+            static_cast<std::size_t>(writer.put_row(block_.data() + used_, entry) - block_.data());
+        ++rows_;
+        if (has_invalid_time(entry)) ++without_valid_time_;
+        return true;
+    });
+}
+
+bool timeline_export::finish(std::FILE* errors) {
     // A failed write drops the new file; the name keeps what it held.
-    if (!write_csv(file.stream(), counts)) {
-        std::printf(MSG_WRITE_FAILED, name);
-        return;
+    if (!write_block()) {
+        std::fprintf(errors, MSG_WRITE_FAILED, name_);
+        return false;
     }
-    switch (file.finish()) {
+    // The records may have been read after the name was first looked at: a
+    // log among them is refused still.
+    if (refused_target(name_, errors)) return false;
+    switch (file_.finish()) {
         case replacing_file::outcome::replaced:
-            std::printf(MSG_EXPORTED, counts.rows, name);
+            std::printf(MSG_EXPORTED, rows_, name_);
             // The timeline's reader drops such rows: name them.
-            if (counts.without_valid_time > 0) {
-                std::printf(MSG_WITHOUT_VALID_TIME, counts.without_valid_time);
-            }
-            break;
+            if (without_valid_time_ > 0) std::printf(MSG_WITHOUT_VALID_TIME, without_valid_time_);
+            return true;
         case replacing_file::outcome::write_failed:
-            std::printf(MSG_WRITE_FAILED, name);
-            break;
+            std::fprintf(errors, MSG_WRITE_FAILED, name_);
+            return false;
         case replacing_file::outcome::name_failed:
-            std::printf(MSG_CREATE_FAILED, name);
-            break;
+            std::fprintf(errors, MSG_CREATE_FAILED, name_);
+            return false;
     }
+    return false;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/terminal_text.h"
-#include "filter/filter_eval.h"
+#include "filter/passing_entries.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 #include "ingest/text_field.h"
@@ -40,34 +40,40 @@ struct row_scratch {
     std::string user_agent;
 };
 
-// One row; the texts from the log whole, as terminal_safe writes them, the
-// method (letters only) as it is.
-void print_row(const log_entry& entry, row_scratch& scratch) {
+}  // namespace
+
+void print_table_head(std::FILE* out) {
+    std::fprintf(out, "%s\n%s\n%s\n", MSG_HEADING, MSG_COLUMNS, MSG_RULE);
+}
+
+// The texts from the log whole, as terminal_safe writes them, the method
+// (letters only) as it is.
+void print_table_row(std::FILE* out, const log_entry& entry) {
+    static row_scratch scratch;
     const std::string_view ip = terminal_safe(field_view(entry.ip_address), scratch.ip_address);
     const std::string_view url = terminal_safe(full_url_path(entry), scratch.url_path);
     const std::string_view agent = terminal_safe(full_user_agent(entry), scratch.user_agent);
     const log_time& t = entry.time;
-    std::printf(ROW_FORMAT, printf_length(ip), ip.data(), entry.method, printf_length(url),
-                url.data(), entry.status_code, entry.bytes_sent, printf_length(agent),
-                agent.data(), t.day, t.month, t.year, t.hour, t.minute, t.second);
+    std::fprintf(out, ROW_FORMAT, printf_length(ip), ip.data(), entry.method, printf_length(url),
+                 url.data(), entry.status_code, entry.bytes_sent, printf_length(agent),
+                 agent.data(), t.day, t.month, t.year, t.hour, t.minute, t.second);
 }
 
-}  // namespace
+void print_table_total(std::FILE* out, int32_t rows) {
+    std::fprintf(out, MSG_TOTAL, rows);
+    if (rows == 0) std::fprintf(out, "%s\n", MSG_NONE_FOUND);
+}
 
 void show_filtered_entries(int32_t limit) {
-    std::puts(MSG_HEADING);
-    std::puts(MSG_COLUMNS);
-    std::puts(MSG_RULE);
-
-    int32_t end = examined_count(limit);
+    print_table_head(stdout);
     int32_t rows = 0;
-    row_scratch scratch;
-    for (int32_t i = 0; i < end; ++i) {
-        if (passes_filter(i) != 1) continue;
-        print_row(all_entries[i], scratch);
-        ++rows;
-    }
-
-    std::printf(MSG_TOTAL, rows);
-    if (rows == 0) std::puts(MSG_NONE_FOUND);
+    // A row takes far longer to write than its record to fetch.
+    for_each_passing_entry_below(
+        examined_count(limit), 0, [](const log_entry&) {},
+        [&rows](const log_entry& entry) {
+            print_table_row(stdout, entry);
+            ++rows;
+            return true;
+        });
+    print_table_total(stdout, rows);
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
@@ -80,8 +80,8 @@ bool ranks_before(const tally_value& a, const tally_value& b) {
 }
 
 template <typename Texts>
-void print_ranking(value_tally& tally) {
-    std::vector<tally_value> values = tally.values();
+void write_ranking(value_tally& tally) {
+    std::span<tally_value> values = tally.values();
     std::printf(Texts::TITLE, TOP_COUNT);
     std::puts(Texts::COLUMNS);
     std::puts(Texts::RULE);
@@ -104,19 +104,42 @@ void print_ranking(value_tally& tally) {
     std::printf(Texts::SUMMARY, static_cast<int>(values.size()));
 }
 
-template <typename Texts, record_part... Fetched>
-void show_ranking(counted_text (*text_of)(const log_entry&)) {
-    value_tally tally;
-    tally_texts<Fetched...>(tally, text_of);
-    print_ranking<Texts>(tally);
+// One tally for every ranking: each reuses the memory the last one filled.
+value_tally& reused_tally() {
+    static value_tally tally;
+    return tally;
+}
+
+void show_ranking(ranked_field field) {
+    value_tally& tally = reused_tally();
+    tally.reset(static_cast<std::size_t>(count_filtered_entries()));
+    tally_passing_entries(tally, field);
+    print_ranking(tally, field);
 }
 
 }  // namespace
 
 void show_top_x_ips() {
-    show_ranking<ip_texts, ADDRESS_PART>(address_of);
+    show_ranking(ranked_field::ip_address);
 }
 
 void show_top_user_agents() {
-    show_ranking<user_agent_texts, USER_AGENT_PART, MARKS_PART>(user_agent_of);
+    show_ranking(ranked_field::user_agent);
+}
+
+void tally_passing_entries(value_tally& tally, ranked_field field) {
+    if (field == ranked_field::ip_address) {
+        tally_texts<ADDRESS_PART>(tally, address_of);
+    } else {
+        tally_texts<USER_AGENT_PART, MARKS_PART>(tally, user_agent_of);
+    }
+    tally.settle();
+}
+
+void print_ranking(value_tally& tally, ranked_field field) {
+    if (field == ranked_field::ip_address) {
+        write_ranking<ip_texts>(tally);
+    } else {
+        write_ranking<user_agent_texts>(tally);
+    }
 }

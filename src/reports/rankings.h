@@ -11,4 +11,16 @@ inline constexpr int32_t TOP_COUNT = 20;
 void show_top_x_ips();
 void show_top_user_agents();
 
+class value_tally;
+
+// The field a ranking counts.
+enum class ranked_field { ip_address, user_agent };
+
+// The parts of a ranking, for one counted over several passes: the field of
+// every passing record of the store counted into `tally` (whose counting is
+// done with each call, so the store may change afterwards); and the ranking
+// written from it, which ends its counting.
+void tally_passing_entries(value_tally& tally, ranked_field field);
+void print_ranking(value_tally& tally, ranked_field field);
+
 #endif

@@ -27,8 +27,7 @@ std::string directory_of(const std::string& name) {
 std::string temporary_name(const std::string& directory, const std::string& name, int attempt) {
     const std::size_t slash = name.rfind('/');
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    return directory + "/." + base + "." + std::to_string(getpid()) + "." +
-           std::to_string(attempt);
+    return directory + "/." + base + "." + std::to_string(getpid()) + "." + std::to_string(attempt);
 }
 
 // Whether a failed open with O_TMPFILE means that the file system (or the
@@ -86,8 +85,8 @@ bool replacing_file::link_temporary_name(int descriptor) {
 replacing_file::outcome replacing_file::finish() {
     std::FILE* stream = std::exchange(stream_, nullptr);
     const int descriptor = fileno(stream);
-    const bool written = std::ferror(stream) == 0 && std::fflush(stream) == 0 &&
-                         fsync(descriptor) == 0;
+    const bool written =
+        std::ferror(stream) == 0 && std::fflush(stream) == 0 && fsync(descriptor) == 0;
     const bool named = written && link_temporary_name(descriptor);
     const bool closed = std::fclose(stream) == 0;
     if (!written || !closed) {

@@ -20,17 +20,7 @@ constexpr char MSG_AVERAGE[] = "    Durchschnittliche Bytes pro Anfrage: %" PRId
 // Passing records whose numbers are fetched ahead of the one being added.
 constexpr int32_t FETCH_DISTANCE = 16;
 
-// Counts of one pass; the byte sum is 64-bit so a day of heavy traffic
-// still adds up exactly.
-struct totals {
-    int32_t passing = 0;
-    int32_t ok = 0;
-    int32_t not_found = 0;
-    int32_t server_errors = 0;
-    int64_t bytes = 0;
-};
-
-void add_record(totals& sums, const log_entry& entry) {
+void add_record(statistics_totals& sums, const log_entry& entry) {
     ++sums.passing;
     sums.bytes += entry.bytes_sent;
     if (entry.status_code == 200) {
@@ -44,22 +34,28 @@ void add_record(totals& sums, const log_entry& entry) {
 
 }  // namespace
 
-void show_statistics() {
-    std::puts(MSG_HEADING);
-
-    totals sums;
+void add_passing_to_statistics(statistics_totals& sums) {
     for_each_passing_entry(
         FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, STATUS_AND_BYTES_PART); },
         [&sums](const log_entry& entry) {
             add_record(sums, entry);
             return true;
         });
+}
 
-    std::printf(MSG_FILTERED, sums.passing, total_entries);
+void print_statistics(const statistics_totals& sums, int32_t record_count) {
+    std::puts(MSG_HEADING);
+    std::printf(MSG_FILTERED, sums.passing, record_count);
     std::printf(MSG_OK, sums.ok);
     std::printf(MSG_NOT_FOUND, sums.not_found);
     std::printf(MSG_SERVER_ERRORS, sums.server_errors);
     std::printf(MSG_BYTES, sums.bytes);
     // No passing record: no average, and no division by zero.
     if (sums.passing > 0) std::printf(MSG_AVERAGE, sums.bytes / sums.passing);
+}
+
+void show_statistics() {
+    statistics_totals sums;
+    add_passing_to_statistics(sums);
+    print_statistics(sums, total_entries);
 }

@@ -1,6 +1,26 @@
 #ifndef VELDRASK_REPORTS_STATISTICS_H
 #define VELDRASK_REPORTS_STATISTICS_H
 
+#include <cstdint>
+
+// The figures of the statistics, added up over the passing records of one
+// or more passes; the byte sum is 64-bit so a day of heavy traffic still
+// adds up exactly.
+struct statistics_totals {
+    int32_t passing = 0;
+    int32_t ok = 0;
+    int32_t not_found = 0;
+    int32_t server_errors = 0;
+    int64_t bytes = 0;
+};
+
+// Adds every record of the store that passes the filter set.
+void add_passing_to_statistics(statistics_totals& totals);
+
+// Writes the statistics of `totals` out of `record_count` records. Changes
+// nothing.
+void print_statistics(const statistics_totals& totals, int32_t record_count);
+
 // Writes the counts, status classes and byte totals of the passing records.
 void show_statistics();
 

@@ -14,21 +14,18 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "child_process.h"
+#include "program_run.h"
 #include "timeline_csv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char PROGRAM_NAME[] = "veldrask";
-constexpr int DEFAULT_TIMEOUT_S = 20;
-constexpr int WRAPPED_TIMEOUT_S = 120;  // valgrind and the like are slow
 constexpr int SETUP_SKIP_STATUS = 77;
 constexpr std::size_t REPORT_LINES = 300;
 constexpr std::size_t REPORT_LINE_BYTES = 400;
@@ -47,9 +44,10 @@ constexpr bool ADDRESS_SANITIZER = false;
 
 // The entries a case directory may hold; anything else is a typo.
 const std::set<std::string> CASE_ENTRIES = {
-    "why",      "args",        "stdin",        "status",      "stdout",
-    "stdout.head", "stdout.lines", "stdout.unordered", "uses", "fixtures",
-    "setup",    "limit_as",    "limit_fsize",  "files",       "absent"};
+    "why",      "args",        "stdin",        "status",
+    "stdout",   "stdout.head", "stdout.lines", "stdout.unordered",
+    "stderr",   "uses",        "fixtures",     "setup",
+    "limit_as", "limit_fsize", "files",        "absent"};
 
 struct e2e_case {
     std::string name;  // test name: the directory name in [A-Za-z0-9_]
@@ -118,6 +116,7 @@ struct case_plan {
     std::string input;
     int status = 0;
     std::optional<std::string> stdout_exact, stdout_head, stdout_lines, stdout_unordered;
+    std::string stderr_exact;  // nothing, unless the case says otherwise
     std::optional<unsigned long long> limit_as;
     std::optional<unsigned long long> limit_fsize;
     std::vector<fs::path> shared_fixtures;  // copied before the case's own fixtures
@@ -147,8 +146,8 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
             return "status must be a number 0 to 255, not '" + text + "'";
         plan.status = std::stoi(text);
     }
-    for (auto [entry, limit] : {std::pair{"limit_as", &plan.limit_as},
-                                std::pair{"limit_fsize", &plan.limit_fsize}}) {
+    for (auto [entry, limit] :
+         {std::pair{"limit_as", &plan.limit_as}, std::pair{"limit_fsize", &plan.limit_fsize}}) {
         if (auto file = optional_file(c.dir, entry)) {
             std::string text = trimmed(*file);
             if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
@@ -161,6 +160,7 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
     plan.stdout_head = optional_file(c.dir, "stdout.head");
     plan.stdout_lines = optional_file(c.dir, "stdout.lines");
     plan.stdout_unordered = optional_file(c.dir, "stdout.unordered");
+    plan.stderr_exact = optional_file(c.dir, "stderr").value_or("");
     bool partial = plan.stdout_head || plan.stdout_lines || plan.stdout_unordered;
     if (plan.stdout_exact.has_value() == partial)
         return "a case needs either 'stdout' or some of 'stdout.head', 'stdout.lines', "
@@ -174,59 +174,6 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
     plan.has_setup = fs::exists(c.dir / "setup");
     plan.absent = split_lines(optional_file(c.dir, "absent").value_or(""));
     return "";
-}
-
-// A fresh directory for one case: work/ is the program's working directory,
-// bin/ holds the name the program is started under, diff/ the report files.
-class scratch_dir {
-   public:
-    scratch_dir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/veldrask-e2e-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) return;
-        root_ = pattern;
-        fs::create_directory(work());
-        fs::create_directory(bin());
-        fs::create_directory(root_ / "diff");
-    }
-    ~scratch_dir() {
-        if (root_.empty()) return;
-        if (keep_) {
-            std::printf("[ kept     ] %s\n", root_.c_str());
-            return;
-        }
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(
-                 root_, fs::directory_options::skip_permission_denied, ec);
-             it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0700);
-        fs::remove_all(root_, ec);
-    }
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-
-    bool ok() const { return !root_.empty(); }
-    fs::path work() const { return root_ / "work"; }
-    fs::path bin() const { return root_ / "bin"; }
-    fs::path diff_file(const char* name) const { return root_ / "diff" / name; }
-    void keep() { keep_ = true; }
-
-   private:
-    fs::path root_;
-    bool keep_ = false;
-};
-
-std::vector<std::string> wrapper_words() {
-    const char* wrapper = std::getenv("VELDRASK_E2E_WRAPPER");
-    std::vector<std::string> words;
-    std::istringstream in(wrapper != nullptr ? wrapper : "");
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
-
-std::chrono::milliseconds case_timeout(bool wrapped) {
-    return std::chrono::milliseconds(1000 * (wrapped ? WRAPPED_TIMEOUT_S : DEFAULT_TIMEOUT_S));
 }
 
 // One line of a failure report, cut so that a runaway line stays readable.
@@ -350,13 +297,9 @@ std::string copy_fixtures(const fs::path& from, const fs::path& to) {
     return ec ? "cannot copy " + from.string() + ": " + ec.message() : "";
 }
 
-std::vector<std::string> environment(const scratch_dir& scratch, const e2e_case& c, bool wrapped) {
-    std::vector<std::string> env = {"LC_ALL=C", "VELDRASK_E2E_CASE_DIR=" + c.dir.string()};
-    if (wrapped) {
-        const char* path = std::getenv("PATH");
-        env.push_back("PATH=" + scratch.bin().string() + ":" +
-                      (path != nullptr ? path : "/usr/bin:/bin"));
-    }
+std::vector<std::string> environment(const scratch_dir& scratch, const e2e_case& c) {
+    std::vector<std::string> env = program_environment(scratch);
+    env.push_back("VELDRASK_E2E_CASE_DIR=" + c.dir.string());
     return env;
 }
 
@@ -432,8 +375,7 @@ TEST_P(e2e, run) {
     ASSERT_EQ(fault, "") << "case directory " << c.dir.string();
     SCOPED_TRACE(plan.why.empty() ? c.dir.string() : plan.why);
 
-    const std::vector<std::string> wrapper = wrapper_words();
-    if (plan.limit_as && (ADDRESS_SANITIZER || !wrapper.empty()))
+    if (plan.limit_as && (ADDRESS_SANITIZER || program_is_wrapped()))
         GTEST_SKIP()
             << "an address-space limit cannot be applied under AddressSanitizer or a wrapper";
     ASSERT_TRUE(scratch_.ok()) << "cannot create a temporary directory";
@@ -442,7 +384,7 @@ TEST_P(e2e, run) {
         ASSERT_EQ(copy_fixtures(shared, scratch_.work()), "");
     ASSERT_EQ(copy_fixtures(c.dir / "fixtures", scratch_.work()), "");
 
-    const std::vector<std::string> env = environment(scratch_, c, !wrapper.empty());
+    const std::vector<std::string> env = environment(scratch_, c);
     if (plan.has_setup) {
         child_request setup;
         setup.program = "/bin/sh";
@@ -457,22 +399,11 @@ TEST_P(e2e, run) {
                                                     << capped(r.out) << capped(r.err);
     }
 
-    child_request run;
-    if (wrapper.empty()) {
-        run.program = VELDRASK_BINARY;
-    } else {
-        fs::create_symlink(fs::absolute(VELDRASK_BINARY), scratch_.bin() / PROGRAM_NAME);
-        run.program = wrapper[0];
-        run.argv.assign(wrapper.begin(), wrapper.end());
-    }
-    run.argv.push_back(PROGRAM_NAME);
-    run.argv.insert(run.argv.end(), plan.args.begin(), plan.args.end());
-    run.working_dir = scratch_.work().string();
+    child_request run = program_request(scratch_, plan.args);
     run.input = plan.input;
     run.environment = env;
     run.address_space_limit = plan.limit_as;
     run.file_size_limit = plan.limit_fsize;
-    run.timeout = case_timeout(!wrapper.empty());
     child_result r = run_child(run);
     ASSERT_TRUE(r.started) << r.failure;
 
@@ -481,7 +412,9 @@ TEST_P(e2e, run) {
         << "expected exit status " << plan.status << ", the program " << describe_end(r, run)
         << "\nlast lines of stdout:\n"
         << tail(r.out, 20);
-    EXPECT_EQ(r.err, "") << "nothing may be written to standard error";
+    if (r.err != plan.stderr_exact)
+        ADD_FAILURE() << "stderr differs:\n"
+                      << unified_diff(scratch_, "stderr", plan.stderr_exact, r.err);
     check_files(plan);
     check_csv_files();
 }

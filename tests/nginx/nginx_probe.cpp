@@ -50,18 +50,19 @@ std::string request(const std::string& line, const std::string& agent) {
 // here sent to the plain port. It holds no line end and no blank, so all of
 // it is the request line.
 std::string tls_client_hello() {
-    const unsigned char hello[] = {
-        0x16, 0x03, 0x01, 0x00, 0xc8, 0x01, 0x00, 0x00, 0xc4, 0x03, 0x03, 0x5b, 0x9e, 0x11,
-        0x87, 0xc3, 0x42, 0xf0, 0x6e, 0x31, 0xa7, 0x08, 0x55, 0xde, 0x91, 0x3c, 0x77, 0x64,
-        0xb5, 0x02, 0xe9, 0x1f, 0x48, 0xac, 0x6b, 0x93, 0x5f, 0x07, 0xd2, 0x84, 0x39, 0x00,
-        0x00, 0x1c, 0xc0, 0x2b, 0xc0, 0x2f, 0xc0, 0x2c, 0xc0, 0x30, 0xcc, 0xa9, 0xcc, 0xa8,
-        0x01, 0x00, 0x00, 0x7f, 0xff, 0x01, 0x00, 0x01, 0x00};
+    const unsigned char hello[] = {0x16, 0x03, 0x01, 0x00, 0xc8, 0x01, 0x00, 0x00, 0xc4, 0x03, 0x03,
+                                   0x5b, 0x9e, 0x11, 0x87, 0xc3, 0x42, 0xf0, 0x6e, 0x31, 0xa7, 0x08,
+                                   0x55, 0xde, 0x91, 0x3c, 0x77, 0x64, 0xb5, 0x02, 0xe9, 0x1f, 0x48,
+                                   0xac, 0x6b, 0x93, 0x5f, 0x07, 0xd2, 0x84, 0x39, 0x00, 0x00, 0x1c,
+                                   0xc0, 0x2b, 0xc0, 0x2f, 0xc0, 0x2c, 0xc0, 0x30, 0xcc, 0xa9, 0xcc,
+                                   0xa8, 0x01, 0x00, 0x00, 0x7f, 0xff, 0x01, 0x00, 0x01, 0x00};
     return std::string(reinterpret_cast<const char*>(hello), sizeof hello);
 }
 
 std::vector<raw_case> raw_cases() {
     const std::string url_specials = "/q\"u\\o%41\xc3\xa4\xff\x80";
-    const std::string agent_specials = "raw\tagent \"quoted\" back\\slash \x01\x1f\x7f\xff\xc3\xa4 end";
+    const std::string agent_specials =
+        "raw\tagent \"quoted\" back\\slash \x01\x1f\x7f\xff\xc3\xa4 end";
     const std::string control_url = "/t\tab\x01\x7f";
     std::vector<raw_case> cases = {
         {"tls_handshake_to_plain_port", tls_client_hello(), tls_client_hello(), "", false},
@@ -246,8 +247,8 @@ void split_request(const std::string& logged, std::string& method, std::string& 
 // without protocol, which has no headers. It is kept whole, however long.
 std::string logged_user_agent(const std::string& request_line, const std::string& agent_field,
                               int status) {
-    bool headers_read = status != 400 && status != 414 &&
-                        request_line.find(" HTTP/") != std::string::npos;
+    bool headers_read =
+        status != 400 && status != 414 && request_line.find(" HTTP/") != std::string::npos;
     if (!headers_read || agent_field == "none") return "-";
     return nginx_escape(from_hex(agent_field));
 }
@@ -381,7 +382,8 @@ long long logged_utc_seconds(const std::string& line) {
     }
     if (parts.tm_mon < 0) return -1;
     parts.tm_year -= 1900;
-    const long long offset = (sign == '-' ? -1 : 1) * (offset_hours * 3600LL + offset_minutes * 60LL);
+    const long long offset =
+        (sign == '-' ? -1 : 1) * (offset_hours * 3600LL + offset_minutes * 60LL);
     return static_cast<long long>(timegm(&parts)) - offset;
 }
 
@@ -407,8 +409,8 @@ void expect(bool ok, const std::string& name, const std::string& what, const std
             const std::string& want) {
     if (ok) return;
     ++failures;
-    std::cerr << "FAIL " << name << ": " << what << "\n  got:  " << shown(got) << "\n  want: "
-              << shown(want) << "\n";
+    std::cerr << "FAIL " << name << ": " << what << "\n  got:  " << shown(got)
+              << "\n  want: " << shown(want) << "\n";
 }
 
 void expect_equal(const std::string& name, const std::string& what, const std::string& got,

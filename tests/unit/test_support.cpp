@@ -10,6 +10,7 @@
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
+#include "filter/match_sets.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -38,6 +39,7 @@ std::string file_text(const std::string& path) {
 }
 
 static void release_store_silently() {
+    end_store_fill();
     std::free(all_entries);
     all_entries = nullptr;
     max_entries = 0;
@@ -48,9 +50,12 @@ void install_entries(const std::vector<log_entry>& entries) {
     release_store_silently();
     std::size_t capacity = entries.empty() ? 1 : entries.size();
     all_entries = static_cast<log_entry*>(std::malloc(capacity * sizeof(log_entry)));
-    if (!entries.empty()) std::memcpy(all_entries, entries.data(), entries.size() * sizeof(log_entry));
+    if (!entries.empty())
+        std::memcpy(all_entries, entries.data(), entries.size() * sizeof(log_entry));
     max_entries = static_cast<int32_t>(capacity);
     total_entries = static_cast<int32_t>(entries.size());
+    // The new block may lie where the old one lay.
+    refresh_match_sets();
 }
 
 std::string capture_stdout(const std::function<void()>& action) {

@@ -23,7 +23,8 @@ log_entry parsed_entry(const std::string& line);
 std::string file_text(const std::string& path);
 
 // Replaces the record store with a copy of `entries` (capacity = size, at
-// least 1) without any console output; the long texts kept for them stay.
+// least 1) without any console output, and decides the filters over it;
+// the long texts kept for them stay.
 void install_entries(const std::vector<log_entry>& entries);
 
 // Everything `action` writes to standard output.
@@ -37,7 +38,7 @@ void with_console_input(const std::string& input, const std::function<void()>& a
 // releases the long texts and forgets the loaded files before and after
 // every test.
 class veldrask_test : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 };
@@ -45,13 +46,13 @@ protected:
 // The same, and each test runs in a fresh temporary directory of its own,
 // the working directory, removed afterwards.
 class in_temporary_directory : public veldrask_test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 
     std::filesystem::path dir_;
 
-private:
+   private:
     std::filesystem::path previous_;
 };
 

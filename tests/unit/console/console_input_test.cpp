@@ -70,16 +70,20 @@ TEST(read_token, one_answer_per_token_an_over_long_one_cut_to_its_field) {
         std::vector<std::string> expected;
     };
     const token_case cases[] = {
-        {"white space and empty lines before a token are skipped", "\n  \tGET 2\nnext\n",
+        {"white space and empty lines before a token are skipped",
+         "\n  \tGET 2\nnext\n",
          {"GET", "2", "next"}},
         {"a token that fills the field exactly", "ABCDEFGHI 2\n", {"ABCDEFGHI", "2"}},
         {"the rest of a longer token is dropped, the next token answers",
-         "ABCDEFGHIJKL 2\n", {"ABCDEFGHI", "2"}},
+         "ABCDEFGHIJKL 2\n",
+         {"ABCDEFGHI", "2"}},
         {"the dropped rest ends at a line end", "ABCDEFGHIJKL\n2\n", {"ABCDEFGHI", "2"}},
         {"the dropped rest ends at a tab", "ABCDEFGHIJ\t2\n", {"ABCDEFGHI", "2"}},
-        {"the dropped rest ends at the end of the input", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+        {"the dropped rest ends at the end of the input",
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
          {"ABCDEFGHI"}},
-        {"several answers on one line, one each", "a bb ABCDEFGHIJK c\n",
+        {"several answers on one line, one each",
+         "a bb ABCDEFGHIJK c\n",
          {"a", "bb", "ABCDEFGHI", "c"}},
     };
     for (const token_case& row : cases) {

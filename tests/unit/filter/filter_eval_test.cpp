@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "filter_builders.h"
 #include "filter/filter_set.h"
 #include "filter/passing_entries.h"
 #include "filter/prepared_filters.h"
+#include "filter_builders.h"
 #include "ingest/log_store.h"
 #include "test_support.h"
 
@@ -310,8 +310,8 @@ TEST_F(filter_eval_test, category_predicates_judge_a_field_value) {
 }
 
 std::string request_line(const std::string& target, const std::string& agent) {
-    return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target + " HTTP/1.1\" 200 5 \"-\" \"" +
-           agent + "\"\n";
+    return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target +
+           " HTTP/1.1\" 200 5 \"-\" \"" + agent + "\"\n";
 }
 
 TEST_F(filter_eval_test, whole_texts_beside_the_store_are_searched) {
@@ -331,22 +331,28 @@ TEST_F(filter_eval_test, whole_texts_beside_the_store_are_searched) {
         std::vector<int> passing;
     };
     const row rows[] = {
-        {"the end of a 4000-byte path and of a path filling its field", FILTER_MODE_AND,
+        {"the end of a 4000-byte path and of a path filling its field",
+         FILTER_MODE_AND,
          [] { append_filter(url_rule("passwd", INCLUDE)); },
          {0, 2}},
-        {"an exclusion finds it at the end of the 4000-byte path", FILTER_MODE_AND,
+        {"an exclusion finds it at the end of the 4000-byte path",
+         FILTER_MODE_AND,
          [] { append_filter(url_rule("/etc/passwd", EXCLUDE)); },
          {1, 2, 3}},
-        {"a match across byte 1023 of the path", FILTER_MODE_AND,
+        {"a match across byte 1023 of the path",
+         FILTER_MODE_AND,
          [] { append_filter(url_rule("aaaa/ETC", INCLUDE)); },
          {0}},
-        {"a 1023-byte pattern within the 4000-byte path", FILTER_MODE_AND,
+        {"a 1023-byte pattern within the 4000-byte path",
+         FILTER_MODE_AND,
          [] { append_filter(url_rule(std::string(1023, 'a'), INCLUDE)); },
          {0}},
-        {"the end of a 600-byte user agent", FILTER_MODE_AND,
+        {"the end of a 600-byte user agent",
+         FILTER_MODE_AND,
          [] { append_filter(user_agent_rule("googlebot", INCLUDE)); },
          {1}},
-        {"OR: the user agent's end excludes, the path's end includes", FILTER_MODE_OR,
+        {"OR: the user agent's end excludes, the path's end includes",
+         FILTER_MODE_OR,
          [] {
              append_filter(user_agent_rule("bot/2.1", EXCLUDE));
              append_filter(url_rule("PASSWD", INCLUDE));
@@ -422,7 +428,9 @@ TEST_F(filter_eval_test, bulk_walks_agree_with_passes_filter) {
     install_entries(many);
     const std::function<void()> sets[] = {
         [] {},
-        [] { append_filter(status_filter{404, INCLUDE}); },
+        [] {
+            append_filter(status_filter{404, INCLUDE});
+        },
         [] {
             set_filter_mode(FILTER_MODE_OR);
             append_filter(status_filter{301, EXCLUDE});

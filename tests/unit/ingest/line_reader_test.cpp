@@ -34,7 +34,9 @@ TEST(line_reader, yields_every_physical_line_whole) {
         {"an empty line is a line", "a\n\nb\n", {"a\n", "\n", "b\n"}},
         {"CRLF stays in the line", "a\r\nb\r\n", {"a\r\n", "b\r\n"}},
         {"nothing at all", "", {}},
-        {"a line longer than the buffer arrives whole", "s\n" + big + "\nt\n", {"s\n", big + "\n", "t\n"}},
+        {"a line longer than the buffer arrives whole",
+         "s\n" + big + "\nt\n",
+         {"s\n", big + "\n", "t\n"}},
     };
     for (const reader_case& row : cases) {
         SCOPED_TRACE(row.why);

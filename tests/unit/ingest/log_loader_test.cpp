@@ -21,13 +21,29 @@ TEST(is_log_file, name_rule) {
         int expected;
     };
     const name_case cases[] = {
-        {"access.log", 1},     {"access.log.1", 1},   {"access.log.10", 1},   {".log", 1},
-        {"backup.gz.log", 1},  {"access.log.", 0},    {"access.log.1a", 0},   {"error.log.old", 0},
-        {"a.log.old.log", 0},  {"x.logs", 0},         {"notes.txt", 0},       {"access.log.2.gz", 0},
-        {"error.log.gz", 0},   {"dump.gzip", 0},      {"", 0},
-        {"access.log-20250118", 1},    {"access.log-2025011", 0},  {"access.log-202501180", 0},
-        {"access.log-20250118.gz", 0}, {"access.log-", 0},         {"access.log-2025011a", 0},
-        {"access.log-20250118.1", 0},  {"a.log-x.log-20250118", 0},
+        {"access.log", 1},
+        {"access.log.1", 1},
+        {"access.log.10", 1},
+        {".log", 1},
+        {"backup.gz.log", 1},
+        {"access.log.", 0},
+        {"access.log.1a", 0},
+        {"error.log.old", 0},
+        {"a.log.old.log", 0},
+        {"x.logs", 0},
+        {"notes.txt", 0},
+        {"access.log.2.gz", 0},
+        {"error.log.gz", 0},
+        {"dump.gzip", 0},
+        {"", 0},
+        {"access.log-20250118", 1},
+        {"access.log-2025011", 0},
+        {"access.log-202501180", 0},
+        {"access.log-20250118.gz", 0},
+        {"access.log-", 0},
+        {"access.log-2025011a", 0},
+        {"access.log-20250118.1", 0},
+        {"a.log-x.log-20250118", 0},
     };
     for (const name_case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -43,7 +59,7 @@ TEST(is_directory, follows_paths) {
 
 // A fresh directory under the system's temporary one, removed with its files.
 class loader_files : public veldrask_test {
-protected:
+   protected:
     void SetUp() override {
         veldrask_test::SetUp();
         char pattern[] = "/tmp/veldrask_loader_XXXXXX";
@@ -60,7 +76,8 @@ protected:
     // Writes `content` to `name` under the directory, making the directories on its way.
     std::string write_file(const std::string& name, const std::string& content) {
         const std::string path = root_ + "/" + name;
-        for (std::size_t slash = root_.size() + 1; (slash = path.find('/', slash)) != std::string::npos; ++slash) {
+        for (std::size_t slash = root_.size() + 1;
+             (slash = path.find('/', slash)) != std::string::npos; ++slash) {
             mkdir(path.substr(0, slash).c_str(), 0700);
         }
         std::FILE* file = std::fopen(path.c_str(), "w");
@@ -85,7 +102,8 @@ TEST_F(loader_files, a_long_source_path_keeps_its_end) {
     const source_case cases[] = {
         {"a short path stays whole", short_name},
         {"a path of 255 bytes stays whole", std::string(255 - root_.size() - 1, 'f')},
-        {"a path of 256 bytes keeps its last 252 after ...", std::string(256 - root_.size() - 1, 'g')},
+        {"a path of 256 bytes keeps its last 252 after ...",
+         std::string(256 - root_.size() - 1, 'g')},
         {"a path of over 400 bytes", component + "/" + component + "/" + component + "/" + "y.log"},
     };
     for (const source_case& row : cases) {
@@ -94,7 +112,8 @@ TEST_F(loader_files, a_long_source_path_keeps_its_end) {
         total_entries = 0;
         capture_stdout([&] { load_regular_file(path.c_str()); });
         ASSERT_EQ(total_entries, 1);
-        const std::string expected = path.size() <= 255 ? path : "..." + path.substr(path.size() - 252);
+        const std::string expected =
+            path.size() <= 255 ? path : "..." + path.substr(path.size() - 252);
         EXPECT_EQ(all_entries[0].source_file, expected);
     }
 }
@@ -106,17 +125,19 @@ TEST_F(loader_files, blank_lines_hold_no_record_and_take_no_room) {
     const std::string out = capture_stdout([&] { load_regular_file(path.c_str()); });
     EXPECT_EQ(total_entries, 10);
     EXPECT_EQ(out.find("Dynamische"), std::string::npos) << "ten records fill the store exactly";
-    EXPECT_NE(out.find("  -> 10 Einträge aus dieser Datei geladen.\n  -> 10 leere Zeilen übersprungen.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(
+            "  -> 10 Einträge aus dieser Datei geladen.\n  -> 10 leere Zeilen übersprungen.\n"),
+        std::string::npos)
         << out;
 }
 
 TEST_F(loader_files, long_texts_are_kept_whole_while_loading) {
     const std::string url = "/" + std::string(3999, 'u');
     const std::string agent(600, 'a');
-    const std::string path = write_file(
-        "long.log", "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET " + url + " HTTP/1.1\" 414 1 \"-\" \"" +
-                        agent + "\"\n" + LINE);
+    const std::string path =
+        write_file("long.log", "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET " + url +
+                                   " HTTP/1.1\" 414 1 \"-\" \"" + agent + "\"\n" + LINE);
     capture_stdout([&] { load_regular_file(path.c_str()); });
     ASSERT_EQ(total_entries, 2);
     EXPECT_EQ(full_url_path(all_entries[0]), url);

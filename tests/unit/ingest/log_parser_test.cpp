@@ -69,12 +69,13 @@ TEST(parse_log_line, accepted_lines) {
         {"an empty request", with_request(""), request_fields("ATYPICAL", "")},
         {"a bare method ends in the quote, so it is no method", with_request("GET"),
          request_fields("ATYPICAL", "GET")},
-        {"bytes before a method make the whole text the target",
-         with_request("\\x16\\x03\\x01 x"), request_fields("ATYPICAL", "\\x16\\x03\\x01 x")},
+        {"bytes before a method make the whole text the target", with_request("\\x16\\x03\\x01 x"),
+         request_fields("ATYPICAL", "\\x16\\x03\\x01 x")},
         {"nine letters are a method", with_request("PROPPATCH /x HTTP/1.1"),
          request_fields("PROPPATCH", "/x")},
         {"ten letters do not fit the field: the whole text is kept",
-         with_request("MKCALENDAR /cal HTTP/1.1"), request_fields("ATYPICAL", "MKCALENDAR /cal HTTP/1.1")},
+         with_request("MKCALENDAR /cal HTTP/1.1"),
+         request_fields("ATYPICAL", "MKCALENDAR /cal HTTP/1.1")},
         {"eleven letters: the whole text is kept", with_request("ABCDEFGHIJK /x HTTP/1.1"),
          request_fields("ATYPICAL", "ABCDEFGHIJK /x HTTP/1.1")},
         {"a blank inside the target ends it", with_request("GET /a b HTTP/1.1"),
@@ -93,15 +94,18 @@ TEST(parse_log_line, accepted_lines) {
         {"a month name other than the twelve gives 1",
          "h - - [10/Okt/2023:13:55:36 +0200] \"GET /a HTTP/1.1\"" + TAIL,
          {"h", "GET", "/a", 200, 5, {10, 1, 2023, 13, 55, 36}, 120, "ua"}},
-        {"missing time parts are 0", "h - - [10/Oct/2023] \"GET /a HTTP/1.1\"" + TAIL,
+        {"missing time parts are 0",
+         "h - - [10/Oct/2023] \"GET /a HTTP/1.1\"" + TAIL,
          {"h", "GET", "/a", 200, 5, {10, 10, 2023, 0, 0, 0}, 0, "ua"}},
-        {"out-of-range values are kept", "h - - [99/Dec/2023:25:61:99 -0500] \"GET /a HTTP/1.1\"" + TAIL,
+        {"out-of-range values are kept",
+         "h - - [99/Dec/2023:25:61:99 -0500] \"GET /a HTTP/1.1\"" + TAIL,
          {"h", "GET", "/a", 200, 5, {99, 12, 2023, 25, 61, 99}, -300, "ua"}},
         {"an offset that is not sign and four digits reads as 0",
          "h - - [10/Oct/2023:13:55:36 +02] \"GET /a HTTP/1.1\"" + TAIL,
          {"h", "GET", "/a", 200, 5, OCT10, 0, "ua"}},
         {"numbers beyond 32 bits are held at the largest value",
-         "h - - [10/Oct/99999999999:13:55:36 +0000] \"GET /a HTTP/1.1\" 99999999999 4294967296 \"-\" "
+         "h - - [10/Oct/99999999999:13:55:36 +0000] \"GET /a HTTP/1.1\" 99999999999 4294967296 "
+         "\"-\" "
          "\"ua\"\n",
          {"h", "GET", "/a", 2147483647, 2147483647, {10, 10, 2147483647, 13, 55, 36}, 0, "ua"}},
         {"an unclosed user agent keeps the rest of the line",
@@ -118,14 +122,19 @@ TEST(parse_log_line, accepted_lines) {
         {"a target of 1024 characters loses its last",
          with_request("GET " + url1023 + "c HTTP/1.1"), request_fields("GET", url1023)},
         {"a user agent of 255 characters fills its field exactly",
-         head + "200 5 \"-\" \"" + agent255 + "\"\n", {"h", "GET", "/a", 200, 5, OCT10, 120, agent255}},
+         head + "200 5 \"-\" \"" + agent255 + "\"\n",
+         {"h", "GET", "/a", 200, 5, OCT10, 120, agent255}},
         {"a user agent of 256 characters loses its last",
-         head + "200 5 \"-\" \"" + agent255 + "v\"\n", {"h", "GET", "/a", 200, 5, OCT10, 120, agent255}},
-        {"eight digits of body bytes", head + "200 12345678 \"-\" \"ua\"\n",
+         head + "200 5 \"-\" \"" + agent255 + "v\"\n",
+         {"h", "GET", "/a", 200, 5, OCT10, 120, agent255}},
+        {"eight digits of body bytes",
+         head + "200 12345678 \"-\" \"ua\"\n",
          {"h", "GET", "/a", 200, 12345678, OCT10, 120, "ua"}},
-        {"nine digits of body bytes", head + "200 123456789 \"-\" \"ua\"\n",
+        {"nine digits of body bytes",
+         head + "200 123456789 \"-\" \"ua\"\n",
          {"h", "GET", "/a", 200, 123456789, OCT10, 120, "ua"}},
-        {"a two-digit status and two blanks before the body bytes", head + "99  7 \"-\" \"ua\"\n",
+        {"a two-digit status and two blanks before the body bytes",
+         head + "99  7 \"-\" \"ua\"\n",
          {"h", "GET", "/a", 99, 7, OCT10, 120, "ua"}},
         {"a tab before the offset",
          "h - - [10/Oct/2023:13:55:36\t-0130] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
@@ -166,12 +175,19 @@ TEST(parse_log_line, the_time_is_the_last_blank_and_bracket_before_the_first_quo
     for (const user_case& row : cases) {
         SCOPED_TRACE(row.why);
         const std::string line =
-            row.before_time + "[22/Dec/2026:08:50:08 +0000] \"GET /shell.php HTTP/1.1\" 404 153 \"-\" "
+            row.before_time +
+            "[22/Dec/2026:08:50:08 +0000] \"GET /shell.php HTTP/1.1\" 404 153 \"-\" "
             "\"curl/7.88.1\"\n";
         log_entry entry = blank_entry();
         ASSERT_EQ(parse_log_line(line.c_str(), "f", entry), line_fault::none);
-        expect_fields(entry, {"127.0.0.1", "GET", "/shell.php", 404, 153, {22, 12, 2026, 8, 50, 8},
-                              0, "curl/7.88.1"});
+        expect_fields(entry, {"127.0.0.1",
+                              "GET",
+                              "/shell.php",
+                              404,
+                              153,
+                              {22, 12, 2026, 8, 50, 8},
+                              0,
+                              "curl/7.88.1"});
         EXPECT_FALSE(has_invalid_time(entry));
     }
 }
@@ -250,21 +266,22 @@ TEST(parse_log_line, a_line_cut_anywhere_is_read_only_up_to_its_end) {
 }
 
 TEST(parse_log_line, a_zero_byte_before_the_length_ends_the_text) {
-    const std::string line("h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"u\0v\"\n",
-                           69);
+    const std::string line(
+        "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"u\0v\"\n", 69);
     ASSERT_EQ(line[65], '\0');
     log_entry entry = blank_entry();
     ASSERT_EQ(parse_log_line(line.c_str(), line.size(), "f", entry), line_fault::none);
     EXPECT_STREQ(entry.user_agent, "u");
-    const std::string cut_early("h - - [10/Oct/2023:13:55:36 +0200]\0\"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
-                                68);
+    const std::string cut_early(
+        "h - - [10/Oct/2023:13:55:36 +0200]\0\"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n", 68);
     EXPECT_EQ(parse_log_line(cut_early.c_str(), cut_early.size(), "f", entry), line_fault::method);
 }
 
 TEST(parse_log_line, long_user_agent_and_source_are_cut_to_their_fields) {
     const std::string agent(400, 'u');
     const std::string source(300, 's');
-    std::string line = "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"" + agent + "\"\n";
+    std::string line =
+        "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"" + agent + "\"\n";
     log_entry entry = blank_entry();
     ASSERT_EQ(parse_log_line(line.c_str(), source.c_str(), entry), line_fault::none);
     EXPECT_EQ(entry.user_agent, agent.substr(0, 255));
@@ -299,8 +316,8 @@ TEST(parse_log_line, missing_landmarks) {
         {"a time without its closing bracket runs to the end",
          "h - - [10/Oct/2023:13:55:36 +0200 \"GET / HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
          line_fault::method},
-        {"no quote before the request", "h - - [10/Oct/2023:13:55:36 +0200] GET / 200 5 \"-\" \"ua\"\n",
-         line_fault::method},
+        {"no quote before the request",
+         "h - - [10/Oct/2023:13:55:36 +0200] GET / 200 5 \"-\" \"ua\"\n", line_fault::method},
         {"a minus instead of the body bytes stops the cursor",
          "h - - [10/Oct/2023:13:55:36 +0200] \"GET / HTTP/1.1\" 200 - \"-\" \"ua\"\n",
          line_fault::referrer},
@@ -329,7 +346,8 @@ TEST(parse_log_line, times_that_name_no_real_instant_are_marked) {
         {"an ordinary time", "10/Oct/2023:13:55:36 +0200", false},
         {"an ordinary time read field by field", "10/Oct/2023:13:55:36\t+0200", false},
         {"no offset at all", "10/Oct/2023:13:55:36", false},
-        {"an offset that is not sign and four digits counts as none", "10/Oct/2023:13:55:36 +02", false},
+        {"an offset that is not sign and four digits counts as none", "10/Oct/2023:13:55:36 +02",
+         false},
         {"the last day of a month", "31/Dec/2023:23:59:59 +0000", false},
         {"29 February of a leap year", "29/Feb/2024:00:00:00 +0000", false},
         {"29 February of a year divisible by 400", "29/Feb/2000:00:00:00 +0000", false},
@@ -371,10 +389,12 @@ TEST(parse_log_line, times_that_name_no_real_instant_are_marked) {
 }
 
 TEST(parse_log_line, fault_messages_name_their_landmark) {
-    EXPECT_NE(std::strstr(line_fault_message(line_fault::timestamp), "[DD/MMM/YYYY:HH:MM:SS +0000]\n"),
-              nullptr);
-    EXPECT_NE(std::strstr(line_fault_message(line_fault::method), "\"GET /.git/config HTTP/1.1\"\n"),
-              nullptr);
+    EXPECT_NE(
+        std::strstr(line_fault_message(line_fault::timestamp), "[DD/MMM/YYYY:HH:MM:SS +0000]\n"),
+        nullptr);
+    EXPECT_NE(
+        std::strstr(line_fault_message(line_fault::method), "\"GET /.git/config HTTP/1.1\"\n"),
+        nullptr);
     EXPECT_NE(std::strstr(line_fault_message(line_fault::referrer), "Referrer-Feldes"), nullptr);
     EXPECT_NE(std::strstr(line_fault_message(line_fault::user_agent), "User-Agent"), nullptr);
 }
@@ -382,7 +402,8 @@ TEST(parse_log_line, fault_messages_name_their_landmark) {
 TEST(line_helpers, skip_and_month) {
     EXPECT_STREQ(skip_spaces(" \t x"), "x");
     EXPECT_EQ(is_space('\n'), 0);
-    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(month_name_to_number(months[i]), i + 1);
     EXPECT_EQ(month_name_to_number("oct"), 1);
     EXPECT_EQ(month_name_to_number("Ja"), 1);

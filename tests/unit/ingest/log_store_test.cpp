@@ -1,10 +1,53 @@
 #include "ingest/log_store.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <string>
 
+#include "ingest/page_prefault.h"
 #include "test_support.h"
+
+namespace {
+
+// The threads of this process that fault in pages of the store.
+int prefault_workers() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == page_prefault::WORKER_NAME;
+    }
+    closedir(tasks);
+    return count;
+}
+
+// Runs `action` on the first of the allowed cores only, or on all of them.
+template <class Action>
+void on_cores(bool one_core, Action action) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (one_core) {
+        cpu_set_t first;
+        CPU_ZERO(&first);
+        int cpu = 0;
+        while (!CPU_ISSET(cpu, &allowed)) ++cpu;
+        CPU_SET(cpu, &first);
+        ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
+    }
+    action();
+    sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
+}  // namespace
 
 class log_store : public veldrask_test {};
 
@@ -36,6 +79,52 @@ TEST_F(log_store, grows_by_a_tenth_with_its_messages) {
     EXPECT_EQ(all_entries, nullptr);
     EXPECT_EQ(max_entries, 0);
     EXPECT_EQ(total_entries, 0);
+}
+
+TEST_F(log_store, a_large_fill_keeps_every_record_and_ends_on_one_thread) {
+    // Filled as the loader fills it, well past the size from which worker
+    // threads fault in pages ahead, through many moves of the block.
+    constexpr int32_t RECORDS = 100000;
+    struct row {
+        const char* why;
+        bool one_core;
+    };
+    const row rows[] = {
+        {"all cores: workers run while the store grows", false},
+        {"one core: the caller's thread alone", true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        int most_workers = 0;
+        int workers_after = -1;
+        int32_t damaged = 0;
+        on_cores(r.one_core, [&] {
+            capture_stdout([&] {
+                allocate_initial_memory();
+                for (int32_t i = 0; i < RECORDS; ++i) {
+                    mem_expand_dynamically();
+                    std::memset(&all_entries[total_entries], i % 251, sizeof(log_entry));
+                    ++total_entries;
+                    if (i % 8192 == 0) most_workers = std::max(most_workers, prefault_workers());
+                }
+                end_store_fill();
+                workers_after = prefault_workers();
+                for (int32_t i = 0; i < RECORDS; ++i) {
+                    const auto* bytes = reinterpret_cast<const unsigned char*>(&all_entries[i]);
+                    damaged += std::count(bytes, bytes + sizeof(log_entry), i % 251) !=
+                               static_cast<long>(sizeof(log_entry));
+                }
+                cleanup_memory();
+            });
+        });
+        EXPECT_EQ(damaged, 0);
+        EXPECT_EQ(workers_after, 0);
+        if (r.one_core || usable_cores() < 2) {
+            EXPECT_EQ(most_workers, 0);
+        } else {
+            EXPECT_GT(most_workers, 0);
+        }
+    }
 }
 
 TEST_F(log_store, release_without_a_block_is_silent) {

@@ -54,7 +54,8 @@ TEST_F(long_texts, the_whole_text_is_kept_for_a_field_that_is_too_short) {
                   line_fault::none);
         EXPECT_EQ(full_url_path(entry), row.url_path);
         EXPECT_EQ(full_user_agent(entry), row.agent);
-        EXPECT_EQ(entry.url_path, row.url_path.substr(0, 1023)) << "the field keeps its first bytes";
+        EXPECT_EQ(entry.url_path, row.url_path.substr(0, 1023))
+            << "the field keeps its first bytes";
         EXPECT_EQ(entry.user_agent, row.agent.substr(0, 255));
     }
 }
@@ -73,7 +74,8 @@ TEST_F(long_texts, texts_stay_whole_while_many_more_are_kept) {
     std::vector<std::string> kept;
     std::vector<uint32_t> numbers;
     for (std::size_t k = 0; k < 3000; ++k) {
-        kept.push_back(varied(k % 500 == 0 ? 300000 + k : 1024 + k, static_cast<char>('a' + k % 7)));
+        kept.push_back(
+            varied(k % 500 == 0 ? 300000 + k : 1024 + k, static_cast<char>('a' + k % 7)));
         numbers.push_back(keep_long_text(kept.back()));
     }
     log_entry entry = blank_entry();
@@ -90,9 +92,9 @@ TEST_F(long_texts, texts_stay_whole_while_many_more_are_kept) {
 TEST_F(long_texts, the_store_releases_them) {
     const std::string url = "/" + varied(2000, 'a');
     install_entries({blank_entry()});
-    ASSERT_EQ(parse_log_line(line_with("GET " + url + " HTTP/1.1", "ua").c_str(), "f",
-                             all_entries[0]),
-              line_fault::none);
+    ASSERT_EQ(
+        parse_log_line(line_with("GET " + url + " HTTP/1.1", "ua").c_str(), "f", all_entries[0]),
+        line_fault::none);
     EXPECT_EQ(full_url_path(all_entries[0]), url);
     EXPECT_GT(long_text_bytes(), 0u);
     capture_stdout(cleanup_memory);

@@ -29,8 +29,9 @@ const byte_kind KINDS[] = {
     {"an escape sequence, ESC below 0x20", "\x1b[2J", "\\x1B[2J"},
     {"line feed and carriage return", "\n\r", "\\x0A\\x0D"},
     {"DEL", "\x7f", "\\x7F"},
-    {"a C1 control in UTF-8 (CSI)", "\xc2\x9b"
-                                    "31m",
+    {"a C1 control in UTF-8 (CSI)",
+     "\xc2\x9b"
+     "31m",
      "\\xC2\\x9B31m"},
     {"a bidirectional override", "\xe2\x80\xae", "\\xE2\\x80\\xAE"},
     {"a bidirectional isolate", "\xe2\x81\xa6", "\\xE2\\x81\\xA6"},

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "fault_support.h"
+#include "filter/filter_set.h"
 #include "menu_test_support.h"
 #include "menus/display_menu.h"
+#include "menus/filter_menu.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,28 @@ TEST_F(out_of_memory, a_view_says_so_and_the_menu_comes_back) {
     }
 }
 
+// A filter whose match set finds no memory is not added: the dialog ends
+// in the message instead of its confirmation, and the menu comes back.
+TEST_F(out_of_memory, a_filter_without_memory_for_its_match_set_is_not_added) {
+    install_entries(std::vector<log_entry>(11, request("/b")));
+    for (const int32_t before : {0, 1}) {
+        SCOPED_TRACE(std::to_string(before) + " filters before");
+        reset_filters();
+        if (before == 1) append_filter(status_filter{200, 0});
+        const dialog_result result = run_dialog("1\n404\n1\n7\n", [] {
+            failing_allocations none;
+            menu_set_filters();
+        });
+        EXPECT_FALSE(result.input_ended);
+        EXPECT_NE(result.output.find("(Status 404 NICHT anzeigen)\nAuswahl: " + OUT_OF_MEMORY +
+                                     BACK_IN_THE_MENU),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("hinzugefügt"), std::string::npos);
+        EXPECT_EQ(total_filter_count(), before);
+    }
+}
+
 TEST_F(out_of_memory, the_panel_says_so_and_the_menu_still_shows) {
     install_entries({request("/\x1b[2J/a/longer/path")});
     const dialog_result result = run_dialog("5\n", [] {
@@ -80,9 +104,9 @@ TEST_F(out_of_memory, the_panel_says_so_and_the_menu_still_shows) {
         menu_show_entries();
     });
     EXPECT_FALSE(result.input_ended);
-    EXPECT_NE(result.output.find("------------------\n" + OUT_OF_MEMORY +
-                                 "\nANZEIGEN UND EXPORTIEREN\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.output.find("------------------\n" + OUT_OF_MEMORY + "\nANZEIGEN UND EXPORTIEREN\n"),
+        std::string::npos)
         << result.output;
 }
 

@@ -142,9 +142,9 @@ TEST_F(csv_export, quoted_texts_of_every_length_read_back_unchanged) {
         set_field(entry.source_file, text);
         entries.push_back(entry);
     }
-    log_entry widest = record(std::string(sizeof(log_entry::ip_address) - 1, '"'),
-                              std::string(sizeof(log_entry::url_path) - 1, '"'), 200,
-                              {1, 1, 2024, 0, 0, 0}, 0);
+    log_entry widest =
+        record(std::string(sizeof(log_entry::ip_address) - 1, '"'),
+               std::string(sizeof(log_entry::url_path) - 1, '"'), 200, {1, 1, 2024, 0, 0, 0}, 0);
     set_field(widest.method, std::string(sizeof(log_entry::method) - 1, '"'));
     set_field(widest.user_agent, std::string(sizeof(log_entry::user_agent) - 1, '"'));
     set_field(widest.source_file, std::string(sizeof(log_entry::source_file) - 1, '"'));
@@ -163,8 +163,8 @@ TEST_F(csv_export, quoted_texts_of_every_length_read_back_unchanged) {
         EXPECT_EQ(rows[k][7], e.user_agent) << k;
         EXPECT_EQ(rows[k][8], e.source_file) << k;
         EXPECT_EQ(rows[k][9], e.parsing_timestamp) << k;
-        EXPECT_EQ(rows[k][10], std::string(e.ip_address) + " " + e.method + " " + e.url_path +
-                                   " 200")
+        EXPECT_EQ(rows[k][10],
+                  std::string(e.ip_address) + " " + e.method + " " + e.url_path + " 200")
             << k;
     }
 }
@@ -177,12 +177,18 @@ TEST_F(csv_export, datetime_of_each_row_as_converted_alone) {
         int32_t offset_minutes;
     };
     const std::vector<timed> times = {
-        {{31, 12, 2023, 23, 59, 0}, 120},   {{31, 12, 2023, 23, 59, 59}, 120},
-        {{31, 12, 2023, 23, 59, 60}, 120},  {{31, 12, 2023, 23, 59, -1}, 120},
-        {{31, 12, 2023, 23, 59, 7}, -330},  {{31, 12, 2023, 23, 59, 7}, 0},
-        {{1, 1, 2024, 0, 0, 30}, 0},        {{1, 1, 2024, 0, 1, 30}, 0},
-        {{1, 13, 2024, 0, 1, 30}, 0},       {{1, 1, 10000, 0, 1, 30}, 60},
-        {{1, 1, 10000, 0, 1, 31}, 60},      {{29, 2, 2024, 0, 99, 5}, 0},
+        {{31, 12, 2023, 23, 59, 0}, 120},
+        {{31, 12, 2023, 23, 59, 59}, 120},
+        {{31, 12, 2023, 23, 59, 60}, 120},
+        {{31, 12, 2023, 23, 59, -1}, 120},
+        {{31, 12, 2023, 23, 59, 7}, -330},
+        {{31, 12, 2023, 23, 59, 7}, 0},
+        {{1, 1, 2024, 0, 0, 30}, 0},
+        {{1, 1, 2024, 0, 1, 30}, 0},
+        {{1, 13, 2024, 0, 1, 30}, 0},
+        {{1, 1, 10000, 0, 1, 30}, 60},
+        {{1, 1, 10000, 0, 1, 31}, 60},
+        {{29, 2, 2024, 0, 99, 5}, 0},
         {{MIN32, MIN32, MIN32, MIN32, MIN32, MIN32}, 0},
     };
     std::vector<log_entry> entries;
@@ -266,8 +272,8 @@ const std::string OLD_EXPORT = HEADER + "\"old\"\n";
 
 // Records whose rows take about 2.4 KiB each, `count` of them.
 std::vector<log_entry> wide_records(int count) {
-    log_entry entry = record("192.0.2.10", "/" + std::string(1021, 'w'), 200,
-                             {10, 10, 2023, 13, 55, 36}, 0);
+    log_entry entry =
+        record("192.0.2.10", "/" + std::string(1021, 'w'), 200, {10, 10, 2023, 13, 55, 36}, 0);
     set_field(entry.user_agent, std::string(254, 'a'));
     return std::vector<log_entry>(static_cast<std::size_t>(count), entry);
 }
@@ -356,7 +362,9 @@ TEST_F(csv_export, a_full_disk_keeps_the_earlier_file_whole) {
         const child_end end = run_in_child([&] {
             // A write past the limit fails with EFBIG, as on a full disk.
             signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit {r.limit, r.limit};
+            struct rlimit limit {
+                r.limit, r.limit
+            };
             setrlimit(RLIMIT_FSIZE, &limit);
             with_console_input("old\n", export_filtered_entries);
         });
@@ -373,16 +381,16 @@ TEST_F(csv_export, a_killed_export_leaves_nothing_and_the_earlier_file_whole) {
         std::ofstream("old.csv") << OLD_EXPORT;
         install_entries(wide_records(20000));
         long long size_at_kill = -1;
-        const child_end end = run_in_child(
-            [] { with_console_input("old\n", export_filtered_entries); },
-            [&](pid_t pid) {
-                // Killed once the first megabyte of rows is in the new file.
-                for (int k = 0; k < 100000 && size_at_kill < (1 << 20); ++k) {
-                    size_at_kill = unnamed_file_size(pid);
-                    usleep(50);
-                }
-                kill(pid, signal_number);
-            });
+        const child_end end =
+            run_in_child([] { with_console_input("old\n", export_filtered_entries); },
+                         [&](pid_t pid) {
+                             // Killed once the first megabyte of rows is in the new file.
+                             for (int k = 0; k < 100000 && size_at_kill < (1 << 20); ++k) {
+                                 size_at_kill = unnamed_file_size(pid);
+                                 usleep(50);
+                             }
+                             kill(pid, signal_number);
+                         });
         EXPECT_GE(size_at_kill, 1 << 20) << "the export ended before it was killed";
         EXPECT_EQ(end.signal, signal_number);
         EXPECT_EQ(file_text("old.csv"), OLD_EXPORT);
@@ -410,7 +418,8 @@ TEST_F(csv_export, what_stands_at_the_name_is_replaced_never_followed_or_opened)
         fs::remove("x.csv");
         r.place();
         // In a child, so that an open of the FIFO would end in the alarm.
-        const child_end end = run_in_child([] { with_console_input("x\n", export_filtered_entries); });
+        const child_end end =
+            run_in_child([] { with_console_input("x\n", export_filtered_entries); });
         EXPECT_TRUE(end.exited && end.status == 0);
         EXPECT_EQ(end.output, PROMPT + exported_message(1, "x.csv"));
         EXPECT_EQ(fs::symlink_status("x.csv").type(), fs::file_type::regular);
@@ -515,7 +524,9 @@ TEST_F(csv_export, without_unnamed_files_a_hidden_name_serves_and_goes) {
     std::ofstream("x.csv") << OLD_EXPORT;
     const child_end end = run_in_child([] {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {1024, 1024};
+        struct rlimit limit {
+            1024, 1024
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         with_console_input("x\n", export_filtered_entries);
     });
@@ -541,11 +552,15 @@ TEST_F(csv_export, rows_whose_time_is_no_real_instant_are_counted_after_the_succ
         std::string after_success;
     };
     const row rows[] = {
-        {"three of four", [] {}, "WARNUNG: 3 exportierte Einträge haben keine gültige Zeitangabe.\n"},
-        {"only exported rows count", [] { append_filter(status_filter{404, 1}); },
+        {"three of four", [] {},
+         "WARNUNG: 3 exportierte Einträge haben keine gültige Zeitangabe.\n"},
+        {"only exported rows count",
+         [] {
+             append_filter(status_filter{404, 1});
+         },
          "WARNUNG: 2 exportierte Einträge haben keine gültige Zeitangabe.\n"},
-        {"none among the exported rows: no warning",
-         [] { append_filter(ip_rule("192.0.2.9", 0)); }, ""},
+        {"none among the exported rows: no warning", [] { append_filter(ip_rule("192.0.2.9", 0)); },
+         ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);

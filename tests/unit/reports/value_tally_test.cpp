@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,37 @@ std::vector<char> field_of(const std::string& text, std::size_t capacity, char f
     std::memcpy(field.data(), text.data(), text.size());
     if (text.size() < capacity) field[text.size()] = '\0';
     return field;
+}
+
+struct counted {
+    std::string text;
+    int32_t count;
+};
+
+// The distinct texts of `adds` with their counts, in order of first appearance.
+std::vector<counted> reference_count(const std::vector<std::string>& adds) {
+    std::vector<counted> found;
+    std::map<std::string, std::size_t> position;
+    for (const std::string& text : adds) {
+        auto [at, is_new] = position.try_emplace(text, found.size());
+        if (is_new) found.push_back(counted{text, 0});
+        ++found[at->second].count;
+    }
+    return found;
+}
+
+std::vector<std::string> numbered(const std::string& prefix, int first, int count) {
+    std::vector<std::string> texts;
+    for (int i = first; i < first + count; ++i) texts.push_back(prefix + std::to_string(i));
+    return texts;
+}
+
+// `texts` added `rounds` times, round after round.
+std::vector<std::string> repeated(const std::vector<std::string>& texts, int rounds) {
+    std::vector<std::string> adds;
+    for (int round = 0; round < rounds; ++round)
+        adds.insert(adds.end(), texts.begin(), texts.end());
+    return adds;
 }
 
 }  // namespace
@@ -49,15 +82,91 @@ TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
         }
         value_tally tally;
         for (const std::vector<char>& field : fields) tally.add(field.data(), r.capacity);
-        std::vector<tally_value> values = tally.values();
+        std::span<tally_value> values = tally.values();
 
         ASSERT_EQ(values.size(), texts.size());
-        std::sort(values.begin(), values.end(), [](const tally_value& a, const tally_value& b) {
-            return a.first_seen < b.first_seen;
-        });
         for (std::size_t i = 0; i < texts.size(); ++i) {
             EXPECT_EQ(values[i].text, texts[i]);
             EXPECT_EQ(values[i].count, 2);
+            EXPECT_EQ(values[i].first_seen, i);
         }
     }
+}
+
+TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
+    // One tally through every count in turn, as the rankings use it: each
+    // count must see nothing of the ones before, whichever way the table
+    // was cleared and whatever part of it is in use.
+    const std::string long_text(9u << 20, 'L');  // longer than a block of copies
+    struct row {
+        const char* why;
+        std::size_t expected_adds;
+        std::vector<std::string> adds;
+    };
+    // Each way of clearing is followed by the same count again: the same
+    // texts in the same order are copied to the same places, where a slot
+    // left over would find them. The first table holds 16384 texts.
+    const std::vector<std::string> many = repeated(numbered("a", 0, 20000), 2);
+    const std::vector<std::string> few = repeated(numbered("b", 0, 400), 2);
+    const std::vector<std::string> filling = repeated(numbered("c", 0, 5000), 2);
+    const std::vector<std::string> sized = repeated(numbered("d", 0, 30000), 2);
+    const row rows[] = {
+        {"out of the first table into one sized for the expected adds", 1000000, many},
+        {"the same again, after that table was cleared slot by slot", 1000000, many},
+        {"a few texts, in the first table only", 1000000, few},
+        {"the same again, after the first table was cleared slot by slot", 1000000, few},
+        {"the first table a quarter full", 1000000, filling},
+        {"the same again, after the first table was cleared at once", 1000000, filling},
+        {"the kept sized table lends the slots the expected adds need", 30000, sized},
+        {"the same again, after those slots were cleared at once", 30000, sized},
+        {"more texts than expected: the table grows past its size", 10,
+         repeated(numbered("e", 0, 50000), 2)},
+        {"a text longer than a block, after short ones",
+         100,
+         {"short", long_text, "short", long_text + "!", long_text}},
+        {"a long text first: the kept block is too small and is replaced",
+         100,
+         {long_text + long_text, "x", long_text + long_text}},
+        {"nothing added", 0, {}},
+    };
+    value_tally tally;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        std::vector<std::vector<char>> fields;
+        for (const std::string& text : r.adds)
+            fields.push_back(field_of(text, text.size() + 8, 'x'));
+        tally.reset(r.expected_adds);
+        for (const std::vector<char>& field : fields) tally.add(field.data(), field.size());
+        std::span<tally_value> values = tally.values();
+
+        std::vector<counted> expected = reference_count(r.adds);
+        ASSERT_EQ(values.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(values[i].text, expected[i].text);
+            EXPECT_EQ(values[i].count, expected[i].count);
+            EXPECT_EQ(values[i].first_seen, i);
+        }
+    }
+}
+
+// A batch run counts window after window in the same record store: once
+// settled, a field may be overwritten without changing what was counted.
+TEST(value_tally, settled_adds_keep_their_texts_when_the_field_is_reused) {
+    std::vector<char> field(50);
+    value_tally tally;
+    for (const char* text : {"192.0.2.1", "192.0.2.2", "192.0.2.2"}) {
+        std::strcpy(field.data(), text);
+        tally.add(field.data(), field.size());
+        tally.settle();
+    }
+    std::strcpy(field.data(), "overwritten");
+    std::span<tally_value> values = tally.values();
+    ASSERT_EQ(values.size(), 2u);
+    std::sort(values.begin(), values.end(), [](const tally_value& a, const tally_value& b) {
+        return a.first_seen < b.first_seen;
+    });
+    EXPECT_STREQ(values[0].text, "192.0.2.1");
+    EXPECT_EQ(values[0].count, 1);
+    EXPECT_STREQ(values[1].text, "192.0.2.2");
+    EXPECT_EQ(values[1].count, 2);
 }

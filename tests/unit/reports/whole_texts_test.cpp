@@ -21,8 +21,8 @@ const std::string AGENT_A = std::string(590, 'M') + " Agent/A.1";
 const std::string AGENT_B = std::string(590, 'M') + " Agent/B.2";
 
 std::string line_of(const std::string& target, const std::string& agent) {
-    return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target + " HTTP/1.1\" 200 5 \"-\" \"" +
-           agent + "\"\n";
+    return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target +
+           " HTTP/1.1\" 200 5 \"-\" \"" + agent + "\"\n";
 }
 
 class whole_texts : public in_temporary_directory {

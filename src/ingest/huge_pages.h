@@ -1,0 +1,12 @@
+#ifndef VELDRASK_INGEST_HUGE_PAGES_H
+#define VELDRASK_INGEST_HUGE_PAGES_H
+
+#include <cstddef>
+
+// Asks the kernel to back the pages of the `bytes` bytes at `block` with
+// transparent huge pages, which cut the page faults and address-translation
+// misses of a large block several times over. Advice only: the memory and
+// its contents are unchanged, and a refusal is not reported.
+void advise_huge_pages(void* block, std::size_t bytes);
+
+#endif

@@ -1,0 +1,276 @@
+// The batch mode's single pass: the input loaded into a window of the
+// record store, each full window decided and handed to every action, then
+// reused; the actions' reports written at the end in the order given.
+#include "main/batch_run.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "filter/filter_eval.h"
+#include "filter/match_sets.h"
+#include "filter/passing_entries.h"
+#include "ingest/load_progress.h"
+#include "ingest/load_report.h"
+#include "ingest/log_loader.h"
+#include "ingest/log_store.h"
+#include "menus/status_panel.h"
+#include "reports/csv_export.h"
+#include "reports/entry_table.h"
+#include "reports/rankings.h"
+#include "reports/statistics.h"
+#include "reports/value_tally.h"
+
+namespace {
+
+constexpr char MSG_NOTHING_READ[] = "ERROR: Aus '%s' konnte keine Log-Datei gelesen werden.\n";
+constexpr char MSG_TOO_MANY_RECORDS[] =
+    "ERROR: Mehr als %d Einträge in einem Lauf; bitte die Eingabe aufteilen.\n";
+constexpr char MSG_NO_SPOOL[] = "ERROR: Kann keine temporäre Datei für die Tabelle anlegen!\n";
+constexpr char MSG_OUTPUT_FAILED[] = "ERROR: Fehler beim Schreiben der Ausgabe!\n";
+
+// Records per window: the store holds this many at once, whatever the
+// size of the input.
+constexpr int32_t WINDOW_RECORDS = 8192;
+
+// One action of the run: takes the passing records of each window, then
+// writes its report.
+class batch_report {
+   public:
+    virtual ~batch_report() = default;
+    // Takes what it needs of the passing records now in the store.
+    virtual void take_window() = 0;
+    // Writes the report for `record_count` records read in all. False when
+    // its output could not be written (its error is then written).
+    virtual bool finish(int32_t record_count) = 0;
+};
+
+class count_report : public batch_report {
+   public:
+    void take_window() override { passing_ += count_filtered_entries(); }
+    bool finish(int32_t record_count) override {
+        print_result_count(passing_, record_count);
+        return true;
+    }
+
+   private:
+    int32_t passing_ = 0;
+};
+
+class statistics_report : public batch_report {
+   public:
+    void take_window() override { add_passing_to_statistics(totals_); }
+    bool finish(int32_t record_count) override {
+        print_statistics(totals_, record_count);
+        return true;
+    }
+
+   private:
+    statistics_totals totals_;
+};
+
+class ranking_report : public batch_report {
+   public:
+    explicit ranking_report(ranked_field field) : field_(field) {}
+    void take_window() override { tally_passing_entries(tally_, field_); }
+    bool finish(int32_t) override {
+        print_ranking(tally_, field_);
+        return true;
+    }
+
+   private:
+    ranked_field field_;
+    value_tally tally_;
+};
+
+// Writes `spool` from its start to standard output; false on a failure.
+bool copy_to_stdout(std::FILE* spool) {
+    if (std::fflush(spool) != 0 || std::fseek(spool, 0, SEEK_SET) != 0) return false;
+    char buffer[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, spool)) > 0) {
+        if (std::fwrite(buffer, 1, got, stdout) != got) return false;
+    }
+    return std::ferror(spool) == 0;
+}
+
+// The table streams its rows to standard output when no report comes
+// before it; otherwise into an unnamed temporary file, copied out when its
+// turn comes, so the reports keep their order in bounded memory.
+class table_report : public batch_report {
+   public:
+    explicit table_report(std::FILE* spool) : spool_(spool) {}
+    ~table_report() override {
+        if (spool_ != nullptr) std::fclose(spool_);
+    }
+    table_report(const table_report&) = delete;
+    table_report& operator=(const table_report&) = delete;
+
+    void take_window() override {
+        // The head waits for the first records, so that a run that reads
+        // nothing writes nothing.
+        if (total_entries == 0) return;
+        write_head();
+        // Rows on the terminal first erase a progress line standing there.
+        if (spool_ == nullptr) clear_progress_line();
+        for_each_passing_entry(
+            0, [](const log_entry&) {},
+            [this](const log_entry& entry) {
+                print_table_row(out(), entry);
+                ++rows_;
+                return true;
+            });
+    }
+    bool finish(int32_t) override {
+        write_head();
+        print_table_total(out(), rows_);
+        if (spool_ != nullptr && !copy_to_stdout(spool_)) {
+            std::fputs(MSG_OUTPUT_FAILED, stderr);
+            return false;
+        }
+        return true;
+    }
+
+   private:
+    std::FILE* out() const { return spool_ != nullptr ? spool_ : stdout; }
+    void write_head() {
+        if (!head_written_) print_table_head(out());
+        head_written_ = true;
+    }
+
+    std::FILE* spool_;  // null: straight to standard output
+    bool head_written_ = false;
+    int32_t rows_ = 0;
+};
+
+// The export is created before the input is read and filled window by
+// window.
+class export_report : public batch_report {
+   public:
+    bool open(const char* name) { return file_.open(name, stderr); }
+    void take_window() override { file_.add_passing_entries(); }
+    bool finish(int32_t) override { return file_.finish(stderr); }
+
+   private:
+    timeline_export file_;
+};
+
+using report_list = std::vector<std::unique_ptr<batch_report>>;
+
+// The report of one step, or null when it cannot be set up (its error
+// written).
+std::unique_ptr<batch_report> make_report(const batch_step& step, bool first) {
+    switch (step.action) {
+        case batch_action::count:
+            return std::make_unique<count_report>();
+        case batch_action::statistics:
+            return std::make_unique<statistics_report>();
+        case batch_action::top_ips:
+            return std::make_unique<ranking_report>(ranked_field::ip_address);
+        case batch_action::top_user_agents:
+            return std::make_unique<ranking_report>(ranked_field::user_agent);
+        case batch_action::table: {
+            std::FILE* spool = first ? nullptr : std::tmpfile();
+            if (!first && spool == nullptr) {
+                std::fputs(MSG_NO_SPOOL, stderr);
+                return nullptr;
+            }
+            return std::make_unique<table_report>(spool);
+        }
+        case batch_action::export_csv: {
+            auto report = std::make_unique<export_report>();
+            if (!report->open(step.file)) return nullptr;
+            return report;
+        }
+    }
+    return nullptr;
+}
+
+// The reports of every step, in order; empty when one cannot be set up.
+report_list make_reports(const batch_request& request) {
+    report_list reports;
+    for (const batch_step& step : request.steps) {
+        std::unique_ptr<batch_report> report = make_report(step, reports.empty());
+        if (report == nullptr) return {};
+        reports.push_back(std::move(report));
+    }
+    return reports;
+}
+
+// The records of the window now in the store handed to every report, and
+// the store emptied for the next window.
+class window_pass {
+   public:
+    explicit window_pass(report_list& reports) : reports_(reports) {}
+
+    void take_window() {
+        records_ += total_entries;
+        // Every count of the reports is 32-bit, as in the dialogue.
+        if (records_ > std::numeric_limits<int32_t>::max()) {
+            std::fprintf(stderr, MSG_TOO_MANY_RECORDS, std::numeric_limits<int32_t>::max());
+            cleanup_and_exit();
+        }
+        // The records were replaced in place: every filter is decided again.
+        refresh_match_sets();
+        for (const std::unique_ptr<batch_report>& report : reports_) report->take_window();
+        discard_entries();
+    }
+
+    int32_t records() const { return static_cast<int32_t>(records_); }
+
+   private:
+    report_list& reports_;
+    int64_t records_ = 0;
+};
+
+// The load of a batch run while it lasts: windows handed to `pass`, "-"
+// for standard input, only the errors written.
+class streamed_load {
+   public:
+    explicit streamed_load(window_pass& pass) {
+        set_load_voice(load_voice::errors_only);
+        set_streaming_load({[&pass] { pass.take_window(); }, true});
+    }
+    ~streamed_load() {
+        set_streaming_load({});
+        set_load_voice(load_voice::dialogue);
+    }
+    streamed_load(const streamed_load&) = delete;
+    streamed_load& operator=(const streamed_load&) = delete;
+};
+
+// Writes every report in order; false when one of them failed.
+bool finish_reports(report_list& reports, int32_t record_count) {
+    bool written = true;
+    for (const std::unique_ptr<batch_report>& report : reports) {
+        if (!report->finish(record_count)) written = false;
+    }
+    // A full disk or a closed pipe on standard output is a failure too.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fputs(MSG_OUTPUT_FAILED, stderr);
+        written = false;
+    }
+    return written;
+}
+
+}  // namespace
+
+int run_batch(const batch_request& request) {
+    report_list reports = make_reports(request);
+    if (reports.empty()) return 1;
+
+    window_pass pass(reports);
+    streamed_load streamed(pass);
+    allocate_initial_memory(WINDOW_RECORDS);
+    load_log_file(request.input);
+    // Nothing read is a failure; an input that was read but empty is not.
+    const bool read = files_read_whole() > 0;
+    if (!read) std::fprintf(stderr, MSG_NOTHING_READ, request.input);
+    // The export asks for the loaded files once more before it takes its
+    // name, and the store's release forgets them: the reports come first.
+    const bool written = read && finish_reports(reports, pass.records());
+    cleanup_memory();
+    return written ? 0 : 1;
+}
