@@ -55,25 +55,27 @@ const rule_list<Row>& rules_of(const prepared_filters& p) {
     return std::get<rule_list<Row>>(p.rules);
 }
 
-// Whether an exclusion of the category of `Row` matches `judged` (what its
-// rule judges, taken from a record field or a plain value).
-template <class Row, class Judged>
-bool excluded_by(const prepared_filters& p, const Judged& judged) {
-    const rule_list<Row>& list = rules_of<Row>(p);
-    for (int32_t k = 0; k < list.exclusion_count; ++k) {
-        if (list.exclusions[k].matches(judged)) return true;
+// Whether one of the first `count` of `rules` matches `judged`.
+template <class Rule, class Judged>
+bool any_matches(const Rule* rules, int32_t count, const Judged& judged) {
+    for (int32_t k = 0; k < count; ++k) {
+        if (rules[k].matches(judged)) return true;
     }
     return false;
 }
 
-// Whether an inclusion of the category of `Row` matches `judged`.
+// Whether an exclusion, or an inclusion, of the category of `Row` matches
+// `judged` (what its rule judges, taken from a record field or a plain
+// value).
+template <class Row, class Judged>
+bool excluded_by(const prepared_filters& p, const Judged& judged) {
+    const rule_list<Row>& list = rules_of<Row>(p);
+    return any_matches(list.exclusions, list.exclusion_count, judged);
+}
 template <class Row, class Judged>
 bool included_by(const prepared_filters& p, const Judged& judged) {
     const rule_list<Row>& list = rules_of<Row>(p);
-    for (int32_t k = 0; k < list.inclusion_count; ++k) {
-        if (list.inclusions[k].matches(judged)) return true;
-    }
-    return false;
+    return any_matches(list.inclusions, list.inclusion_count, judged);
 }
 
 // 1 when the category of `Row` accepts `judged`, else 0: no exclusion
