@@ -39,8 +39,8 @@ constexpr std::size_t FILE_NAME_SIZE = NAME_TOKEN_SIZE + sizeof FILE_SUFFIX - 1;
 constexpr std::size_t WRITE_BLOCK_SIZE = std::size_t{1} << 20;
 static_assert(WRITE_BLOCK_SIZE > CSV_ROW_CAPACITY + sizeof CSV_HEADER);
 
-// A row reads nine separate cache lines of its record, so those of a passing
-// record a little ahead are fetched meanwhile.
+// A row reads parts of its record that lie on cache lines far apart, so
+// those of a passing record a little ahead are fetched meanwhile.
 constexpr int32_t FETCH_DISTANCE = 8;
 
 [[gnu::always_inline]] inline void prefetch_row_fields(const log_entry& entry) {
