@@ -1,5 +1,7 @@
 #include "reports/value_tally.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -11,9 +13,9 @@
 
 namespace {
 
-// The first table, a power of two: 512 KiB, as many slots as the texts of
-// a typical field need.
-constexpr std::size_t FIRST_SLOTS = std::size_t{1} << 15;
+// The first table, a power of two: 2 MiB, for the up to 32768 texts of a
+// typical field.
+constexpr std::size_t FIRST_SLOTS = std::size_t{1} << 16;
 // Adds a table is sized for at most: more than any store holds records.
 constexpr std::size_t MOST_EXPECTED_ADDS = std::size_t{1} << 31;
 constexpr std::size_t BLOCK_WORDS = std::size_t{1} << 20;  // 8 MiB of copies
@@ -21,13 +23,26 @@ constexpr std::size_t BLOCK_WORDS = std::size_t{1} << 20;  // 8 MiB of copies
 // filled front to back, so they ask for huge pages.
 constexpr std::size_t LARGE_BYTES = std::size_t{4} << 20;
 constexpr std::size_t WORD = sizeof(uint64_t);
-// The words before a copy's bytes: its length, count and hash.
-constexpr std::size_t HEADER_WORDS = 3;
-constexpr std::size_t LENGTH_WORD = 0;
-constexpr std::size_t COUNT_WORD = 1;
-constexpr std::size_t HASH_WORD = 2;
 constexpr uint64_t LOW_BITS = 0x0101010101010101ULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
+constexpr uint32_t MOST_COUNT = std::numeric_limits<uint32_t>::max();
+
+// Flags the zero bytes of a word read on a little-endian machine: the
+// lowest flag marks its first zero byte; flags above it may be wrong.
+uint64_t zero_bytes(uint64_t word) {
+    return (word - LOW_BITS) & ~word & HIGH_BITS;
+}
+
+// The position of the first zero byte of a word whose flags are `zeros`.
+std::size_t first_zero(uint64_t zeros) {
+    return static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+}
+
+// The first `bytes` bytes (fewer than 8) of a word read on a little-endian
+// machine, the others zero.
+uint64_t low_bytes(uint64_t word, std::size_t bytes) {
+    return word & ((uint64_t{1} << (8 * bytes)) - 1);
+}
 
 uint64_t hash_step(uint64_t h, uint64_t word) {
     return (h ^ word) * 0x9e3779b97f4a7c15ULL;
@@ -41,6 +56,13 @@ uint64_t hash_finish(uint64_t h, std::size_t length) {
     return h;
 }
 
+// The hash of a text shorter than two words, from the two words that hold
+// it zero-filled. Texts of two words or more are hashed by measure_text.
+uint32_t short_hash(uint64_t first, uint64_t second) {
+    return static_cast<uint32_t>(
+        hash_finish((first * 0x9e3779b97f4a7c15ULL) ^ (second * 0xc2b2ae3d27d4eb4fULL), 0));
+}
+
 struct measured_text {
     std::size_t length;
     uint64_t hash;
@@ -49,21 +71,19 @@ struct measured_text {
 // The length of a field's text and its hash, in one pass: whole words are
 // hashed as they are read, then the last, partial word zero-filled (zero
 // when the length is a multiple of 8), so the hash depends only on the text.
-measured_text measure(const char* field, std::size_t capacity) {
+measured_text measure_text(const char* field, std::size_t capacity) {
     uint64_t h = 0;
     std::size_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
         for (; at + WORD <= capacity; at += WORD) {
-            uint64_t word = load_word(field + at);
-            // The lowest flagged byte is the first zero byte of the word.
-            uint64_t zeros = (word - LOW_BITS) & ~word & HIGH_BITS;
+            const uint64_t word = load_word(field + at);
+            const uint64_t zeros = zero_bytes(word);
             if (zeros == 0) {
                 h = hash_step(h, word);
                 continue;
             }
-            std::size_t used = static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
-            uint64_t kept = used == 0 ? 0 : word & (~uint64_t{0} >> (64 - 8 * used));
-            return {at + used, hash_finish(hash_step(h, kept), at + used)};
+            const std::size_t used = first_zero(zeros);
+            return {at + used, hash_finish(hash_step(h, low_bytes(word, used)), at + used)};
         }
     }
     // What the words left, byte by byte, cut into words the same way.
@@ -94,13 +114,18 @@ bool same_bytes(const char* a, const char* b, std::size_t length) {
     return true;
 }
 
-// Words of a copy of `length` bytes, header included.
+// A copy of a text: its length, then its bytes and at least one zero byte,
+// up to the next word.
 std::size_t copy_words(std::size_t length) {
-    return HEADER_WORDS + length / WORD + 1;
+    return 1 + length / WORD + 1;
 }
 
 const char* text_of(const uint64_t* copy) {
-    return reinterpret_cast<const char*>(copy + HEADER_WORDS);
+    return reinterpret_cast<const char*>(copy + 1);
+}
+
+const uint64_t* copy_at(uint64_t address) {
+    return reinterpret_cast<const uint64_t*>(static_cast<std::uintptr_t>(address));
 }
 
 }  // namespace
@@ -109,39 +134,112 @@ value_tally::value_tally() : first_(new_table(FIRST_SLOTS)) {
     use_slots(first_.slots.get(), FIRST_SLOTS);
 }
 
+// Growing moved every text out of the tables it left, so only the slots in
+// use hold any.
 void value_tally::reset(std::size_t expected_adds) {
-    clear_slots();
-    forget_copies();
+    std::memset(static_cast<void*>(slots_), 0, slot_count_ * sizeof(slot));
+    for (block& b : blocks_) b.used = 0;
+    current_block_ = 0;
+    used_ = 0;
+    counted_ = 0;
+    pending_count_ = 0;
+    found_.clear();
     use_slots(first_.slots.get(), FIRST_SLOTS);
     expected_adds_ = std::min(expected_adds, MOST_EXPECTED_ADDS);
 }
 
 void value_tally::add(const char* field, std::size_t capacity) {
-    measured_text text = measure(field, capacity);
-    __builtin_prefetch(&slots_[text.hash & mask_]);
-    pending_[pending_count_++] = pending_add{field, text.length, text.hash};
+    pending_add& item = pending_[pending_count_++];
+    measure(field, capacity, item);
+    __builtin_prefetch(&slots_[item.hash & mask_]);
     if (pending_count_ == BATCH) count_pending();
 }
 
+// A text that ends within its first two words, as most addresses do, is
+// measured from those two words, read at once, and hashed from them; a
+// longer one word by word. The item is filled member by member: a copy of a
+// whole item would wait for its parts to be stored.
+void value_tally::measure(const char* field, std::size_t capacity, pending_add& item) {
+    item.text = field;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (capacity >= HEAD_BYTES) {
+            const uint64_t first = load_word(field);
+            const uint64_t second = load_word(field + WORD);
+            const uint64_t first_zeros = zero_bytes(first);
+            const uint64_t second_zeros = zero_bytes(second);
+            if (first_zeros != 0) {
+                item.length = first_zero(first_zeros);
+                item.words[0] = low_bytes(first, item.length);
+                item.words[1] = 0;
+            } else if (second_zeros != 0) {
+                item.length = WORD + first_zero(second_zeros);
+                item.words[0] = first;
+                item.words[1] = low_bytes(second, item.length - WORD);
+            } else {
+                const measured_text text = measure_text(field, capacity);
+                item.length = text.length;
+                item.hash = static_cast<uint32_t>(text.hash);
+                item.words[0] = first;
+                item.words[1] = 0;
+                return;
+            }
+            item.hash = short_hash(item.words[0], item.words[1]);
+            return;
+        }
+    }
+    // A field too short for two words, or a machine of the other byte
+    // order: the bytes are copied into the words, in their order in memory.
+    const measured_text text = measure_text(field, capacity);
+    item.length = text.length;
+    item.words[0] = 0;
+    item.words[1] = 0;
+    if (text.length >= HEAD_BYTES) {
+        std::memcpy(&item.words[0], field, WORD);
+        item.hash = static_cast<uint32_t>(text.hash);
+        return;
+    }
+    std::memcpy(item.words, field, text.length);
+    item.hash = short_hash(item.words[0], item.words[1]);
+}
+
+// Every slot is written to the next value, and only one in use moves on
+// to the one after: the slots in use lie at random, so a branch on whether
+// a slot is in use would often be guessed wrong.
 std::span<tally_value> value_tally::values() {
     count_pending();
-    found_.clear();
-    found_.reserve(used_);
-    uint64_t position = 0;
-    for_each_copy([this, &position](const uint64_t* copy) {
-        auto count = std::min<uint64_t>(copy[COUNT_WORD], std::numeric_limits<int32_t>::max());
-        found_.push_back(tally_value{text_of(copy), static_cast<int32_t>(count), position++});
-    });
+    found_.resize(used_ + 1);
+    tally_value* next = found_.data();
+    for (std::size_t i = 0; i < slot_count_; ++i) {
+        const slot& s = slots_[i];
+        const char* text = s.length == COPIED ? text_of(copy_at(s.words[1]))
+                                              : reinterpret_cast<const char*>(s.words);
+        const auto count = std::min<uint32_t>(s.count, std::numeric_limits<int32_t>::max());
+        *next = tally_value{text, static_cast<int32_t>(count), s.order};
+        next += s.count != 0;
+    }
+    found_.pop_back();
     return found_;
 }
 
-// Calls `visit(copy)` for every copy, in the order the copies were made.
-template <class Visit>
-void value_tally::for_each_copy(Visit visit) const {
-    for (std::size_t b = 0; b < blocks_.size() && b <= current_block_; ++b) {
-        const uint64_t* words = blocks_[b].words.get();
-        for (std::size_t at = 0; at < blocks_[b].used; at += copy_words(words[at + LENGTH_WORD])) {
-            visit(words + at);
+// A short text is told apart by its slot alone: its zero fill differs from
+// the bytes of every longer short text, and its length from a copied one's.
+void value_tally::count_one(const pending_add& item) {
+    ++counted_;
+    for (std::size_t at = item.hash & mask_;; at = (at + 1) & mask_) {
+        slot& s = slots_[at];
+        if (s.count == 0) {
+            remember(s, item);
+            return;
+        }
+        if (s.hash != item.hash || s.words[0] != item.words[0]) continue;
+        const bool same =
+            item.length < HEAD_BYTES
+                ? s.length == item.length && s.words[1] == item.words[1]
+                : s.length == COPIED && copy_at(s.words[1])[0] == item.length &&
+                      same_bytes(text_of(copy_at(s.words[1])), item.text, item.length);
+        if (same) {
+            s.count += s.count != MOST_COUNT;
+            return;
         }
     }
 }
@@ -151,33 +249,25 @@ void value_tally::count_pending() {
     pending_count_ = 0;
 }
 
-void value_tally::count_one(const pending_add& item) {
-    ++counted_;
-    for (std::size_t at = item.hash & mask_;; at = (at + 1) & mask_) {
-        slot& s = slots_[at];
-        if (s.copy == 0) {
-            remember(s, item);
-            return;
-        }
-        if (s.hash != item.hash) continue;
-        auto* copy = reinterpret_cast<uint64_t*>(s.copy);
-        if (copy[LENGTH_WORD] == item.length && same_bytes(text_of(copy), item.text, item.length)) {
-            ++copy[COUNT_WORD];
-            return;
-        }
-    }
-}
-
-// A text not met before: copy it, and grow the table before it is half full.
+// A text not met before: into the free slot, or its copy, and the table
+// grows before it is half full.
 void value_tally::remember(slot& s, const pending_add& item) {
-    std::size_t words = copy_words(item.length);
-    uint64_t* copy = claim_words(words);
-    copy[LENGTH_WORD] = item.length;
-    copy[COUNT_WORD] = 1;
-    copy[HASH_WORD] = item.hash;
-    copy[words - 1] = 0;  // the terminator and the padding after the bytes
-    std::memcpy(copy + HEADER_WORDS, item.text, item.length);
-    s = slot{item.hash, reinterpret_cast<std::uintptr_t>(copy)};
+    s.hash = item.hash;
+    s.count = 1;
+    s.order = static_cast<uint32_t>(used_);
+    s.words[0] = item.words[0];
+    if (item.length < HEAD_BYTES) {
+        s.words[1] = item.words[1];
+        s.length = static_cast<uint32_t>(item.length);
+    } else {
+        const std::size_t words = copy_words(item.length);
+        uint64_t* copy = claim_words(words);
+        copy[0] = item.length;
+        copy[words - 1] = 0;  // the terminator and the padding after the bytes
+        std::memcpy(copy + 1, item.text, item.length);
+        s.words[1] = reinterpret_cast<std::uintptr_t>(copy);
+        s.length = COPIED;
+    }
     if (++used_ * 2 > slot_count_) grow();
 }
 
@@ -207,45 +297,26 @@ value_tally::block value_tally::new_block(std::size_t words) {
     return made;
 }
 
-// Frees every slot in use. A table with few texts in it is cleared slot by
-// slot, each found from its copy's hash; a fuller one at once.
-void value_tally::clear_slots() {
-    if (used_ * 8 >= slot_count_) {
-        std::memset(static_cast<void*>(slots_), 0, slot_count_ * sizeof(slot));
-        return;
-    }
-    for_each_copy([this](const uint64_t* copy) {
-        auto address = reinterpret_cast<std::uintptr_t>(copy);
-        std::size_t at = copy[HASH_WORD] & mask_;
-        while (slots_[at].copy != address) at = (at + 1) & mask_;
-        slots_[at] = slot{0, 0};
-    });
-}
-
-// Empties the blocks without giving back their memory.
-void value_tally::forget_copies() {
-    for (block& b : blocks_) b.used = 0;
-    current_block_ = 0;
-    used_ = 0;
-    counted_ = 0;
-    pending_count_ = 0;
-    found_.clear();
-}
-
 void value_tally::use_slots(slot* slots, std::size_t count) {
     slots_ = slots;
     slot_count_ = count;
     mask_ = count - 1;
 }
 
-// A large table comes from calloc as fresh zero pages, each faulted in only
-// when a slot on it is first used.
+// A table is mapped as fresh zero pages, each faulted in only when a slot
+// on it is first used, and aligned to a page, so that no slot spans two
+// cache lines.
 value_tally::table value_tally::new_table(std::size_t size) {
     const std::size_t bytes = size * sizeof(slot);
-    auto* slots = static_cast<slot*>(std::calloc(size, sizeof(slot)));
-    if (slots == nullptr) throw std::bad_alloc();
-    if (bytes >= LARGE_BYTES) advise_huge_pages(slots, bytes);
-    return table{std::unique_ptr<slot[], free_memory>(slots), size};
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    if (bytes >= LARGE_BYTES) advise_huge_pages(mapped, bytes);
+    return table{
+        std::unique_ptr<slot[], unmap_table>(static_cast<slot*>(mapped), unmap_table{bytes}), size};
+}
+
+void value_tally::unmap_table::operator()(slot* slots) const {
+    munmap(slots, bytes);
 }
 
 // Moves the slots in use to twice as many or, out of the first table, to as
@@ -267,10 +338,10 @@ void value_tally::grow() {
     }
     use_slots(sized_.slots.get(), grown);
     for (std::size_t i = 0; i < old_count; ++i) {
-        if (old[i].copy == 0) continue;
+        if (old[i].count == 0) continue;
         std::size_t at = old[i].hash & mask_;
-        while (slots_[at].copy != 0) at = (at + 1) & mask_;
+        while (slots_[at].count != 0) at = (at + 1) & mask_;
         slots_[at] = old[i];
-        old[i] = slot{0, 0};
+        old[i] = slot{};
     }
 }

@@ -3,24 +3,26 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
 
 // One distinct text and how often it was added.
 struct tally_value {
-    const char* text;  // zero-terminated copy, owned by the tally
+    const char* text;  // zero-terminated, owned by the tally
     int32_t count;
     uint64_t first_seen;  // the position of the text's first add among the distinct texts
 };
 
 // Counts the distinct texts of text fields in time linear in the number of
-// adds, with an open-addressing hash table. Each distinct text is copied once,
-// with its hash and count, into blocks filled front to back; a slot of the
-// table keeps the full hash beside where the copy is, so the table grows
-// without reading a copy again. Adds are handled in small batches whose
-// table slots are fetched ahead, so the cache misses of a batch overlap.
+// adds, with an open-addressing hash table. A slot of the table holds a
+// text's hash, count and place in the order of first appearance, and the
+// text itself when it is shorter than 16 bytes, as most addresses are: such
+// a text is counted from its slot alone. A longer text is copied once into
+// blocks filled front to back, and its slot points to the copy. The table
+// grows without reading a copy.
+// Adds are handled in small batches whose table slots are fetched ahead, so
+// the cache misses of a batch overlap.
 // Every count starts in a small table that stays in the cache. When it
 // fills, the count moves to a table sized for the adds expected, at the
 // rate new texts came so far: a count where nearly every add brings a new
@@ -46,25 +48,39 @@ class value_tally {
     // afterwards; more adds may follow.
     void settle() { count_pending(); }
 
-    // The distinct texts in order of first appearance, which the caller may
-    // reorder. Ends the counting: call it once, after the last add. The
-    // values and their texts stay valid until the next reset.
+    // The distinct texts, in no particular order (first_seen gives the order
+    // of first appearance); the caller may reorder them. Ends the counting:
+    // call it once, after the last add. The values and their texts stay
+    // valid until the next reset.
     std::span<tally_value> values();
 
    private:
-    // A table slot: the text's hash and the address of its copy, 0 for a
-    // free slot.
-    struct slot {
-        uint64_t hash;
-        std::uintptr_t copy;
+    // The first 16 bytes of a text, zero-filled after its end.
+    static constexpr std::size_t HEAD_WORDS = 2;
+    static constexpr std::size_t HEAD_BYTES = 8 * HEAD_WORDS;
+    // The length a slot gives for a text of HEAD_BYTES bytes or more.
+    static constexpr uint32_t COPIED = UINT32_MAX;
+
+    // A table slot, two to a cache line, free while its count is 0. For a
+    // text shorter than HEAD_BYTES, `words` is the text zero-filled, so that
+    // it ends within the slot; for a longer one, its first eight bytes and
+    // the address of its copy. The hash gives the slot's position in tables
+    // of up to 2^32 slots, more than memory holds.
+    struct alignas(32) slot {
+        uint64_t words[HEAD_WORDS];
+        uint32_t hash;
+        uint32_t count;
+        uint32_t order;   // its text's position among the distinct texts
+        uint32_t length;  // or COPIED
     };
-    struct free_memory {
-        void operator()(slot* slots) const { std::free(slots); }
+    struct unmap_table {
+        std::size_t bytes;
+        void operator()(slot* slots) const;
     };
-    // An allocated table of `size` slots; those outside the slots in use
-    // are free.
+    // A mapped table of `size` slots; those outside the slots in use are
+    // free.
     struct table {
-        std::unique_ptr<slot[], free_memory> slots;
+        std::unique_ptr<slot[], unmap_table> slots;
         std::size_t size = 0;
     };
     // A block of copies: `used` of its `size` words are filled.
@@ -73,24 +89,24 @@ class value_tally {
         std::size_t size;
         std::size_t used;
     };
+    // An add not yet counted, with its text measured: its first words as a
+    // slot holds them.
     struct pending_add {
         const char* text;
         std::size_t length;
-        uint64_t hash;
+        uint64_t words[HEAD_WORDS];
+        uint32_t hash;
     };
     static constexpr std::size_t BATCH = 16;
 
     static table new_table(std::size_t size);
     static block new_block(std::size_t words);
+    static void measure(const char* field, std::size_t capacity, pending_add& item);
 
-    template <class Visit>
-    void for_each_copy(Visit visit) const;
     void count_pending();
     void count_one(const pending_add& item);
     void remember(slot& s, const pending_add& item);
     uint64_t* claim_words(std::size_t words);
-    void clear_slots();
-    void forget_copies();
     void use_slots(slot* slots, std::size_t count);
     void grow();
 
@@ -104,9 +120,8 @@ class value_tally {
     std::size_t used_ = 0;     // distinct texts
     std::size_t counted_ = 0;  // adds counted
     std::size_t expected_adds_ = 0;
-    // Each copy: its length, its count and its hash (a word each), its
-    // bytes, then zeros up to the next multiple of 8 bytes, at least one.
-    // Copies lie in first-appearance order, block after block.
+    // Each copy: its length (a word), its bytes, then zeros up to the next
+    // multiple of 8 bytes, at least one.
     std::vector<block> blocks_;
     std::size_t current_block_ = 0;
     std::vector<tally_value> found_;

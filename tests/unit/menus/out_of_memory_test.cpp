@@ -23,11 +23,13 @@ const std::string OUT_OF_MEMORY = "ERROR: Nicht genügend Arbeitsspeicher!\n";
 const std::string BACK_IN_THE_MENU = "PREVIEW:\n";
 const std::string OLD_EXPORT = "earlier export\n";
 
+// The address and user agent are long enough for the rankings' tally to
+// copy them.
 log_entry request(const char* url) {
     log_entry entry = blank_entry();
-    std::strcpy(entry.ip_address, "192.0.2.10");
+    std::strcpy(entry.ip_address, "2001:db8::a:b:c:d");
     std::strcpy(entry.url_path, url);
-    std::strcpy(entry.user_agent, "curl/8.0");
+    std::strcpy(entry.user_agent, "curl/8.0 libcurl/8.0.1");
     entry.status_code = 200;
     return entry;
 }
@@ -40,8 +42,9 @@ TEST_F(out_of_memory, a_view_says_so_and_the_menu_comes_back) {
     std::vector<log_entry> records(10, request("/b"));
     records.push_back(request("/\x1b[2J/a/longer/path"));
     const std::string tenth_row =
-        "192.0.2.10       | GET     | /b                     | 200    | 0     | curl/8.0"
-        "                             | 01.01.2024 00:00:00\n";
+        "2001:db8::a:b:c:d | GET     | /b                     | 200    | 0     | curl/8.0 "
+        "libcurl/8.0.1"
+        "               | 01.01.2024 00:00:00\n";
     struct row {
         const char* why;
         std::string input;             // to the display menu

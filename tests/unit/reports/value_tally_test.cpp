@@ -51,6 +51,15 @@ std::vector<std::string> repeated(const std::vector<std::string>& texts, int rou
     return adds;
 }
 
+// The values of a finished count in the order their texts first appeared.
+std::span<tally_value> in_first_seen_order(value_tally& tally) {
+    std::span<tally_value> values = tally.values();
+    std::sort(values.begin(), values.end(), [](const tally_value& a, const tally_value& b) {
+        return a.first_seen < b.first_seen;
+    });
+    return values;
+}
+
 }  // namespace
 
 TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
@@ -82,7 +91,7 @@ TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
         }
         value_tally tally;
         for (const std::vector<char>& field : fields) tally.add(field.data(), r.capacity);
-        std::span<tally_value> values = tally.values();
+        std::span<tally_value> values = in_first_seen_order(tally);
 
         ASSERT_EQ(values.size(), texts.size());
         for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -103,24 +112,25 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
         std::size_t expected_adds;
         std::vector<std::string> adds;
     };
-    // Each way of clearing is followed by the same count again: the same
-    // texts in the same order are copied to the same places, where a slot
-    // left over would find them. The first table holds 16384 texts.
-    const std::vector<std::string> many = repeated(numbered("a", 0, 20000), 2);
+    // Each count is followed by the same count again: the same texts in the
+    // same order land in the same slots and copies, where a slot left over
+    // would find them. The first table holds 32768 texts.
+    const std::vector<std::string> many = repeated(numbered("a", 0, 40000), 2);
     const std::vector<std::string> few = repeated(numbered("b", 0, 400), 2);
-    const std::vector<std::string> filling = repeated(numbered("c", 0, 5000), 2);
-    const std::vector<std::string> sized = repeated(numbered("d", 0, 30000), 2);
+    const std::vector<std::string> copied =
+        repeated(numbered("a text of two words or more ", 0, 5000), 2);
+    const std::vector<std::string> sized = repeated(numbered("d", 0, 50000), 2);
     const row rows[] = {
         {"out of the first table into one sized for the expected adds", 1000000, many},
-        {"the same again, after that table was cleared slot by slot", 1000000, many},
+        {"the same again, after that table was cleared", 1000000, many},
         {"a few texts, in the first table only", 1000000, few},
-        {"the same again, after the first table was cleared slot by slot", 1000000, few},
-        {"the first table a quarter full", 1000000, filling},
-        {"the same again, after the first table was cleared at once", 1000000, filling},
-        {"the kept sized table lends the slots the expected adds need", 30000, sized},
-        {"the same again, after those slots were cleared at once", 30000, sized},
+        {"the same again, after the first table was cleared", 1000000, few},
+        {"texts kept as copies beside the table", 1000000, copied},
+        {"the same again, into the blocks of copies kept", 1000000, copied},
+        {"the kept sized table lends the slots the expected adds need", 50000, sized},
+        {"the same again, after those slots were cleared", 50000, sized},
         {"more texts than expected: the table grows past its size", 10,
-         repeated(numbered("e", 0, 50000), 2)},
+         repeated(numbered("e", 0, 150000), 2)},
         {"a text longer than a block, after short ones",
          100,
          {"short", long_text, "short", long_text + "!", long_text}},
@@ -137,7 +147,7 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
             fields.push_back(field_of(text, text.size() + 8, 'x'));
         tally.reset(r.expected_adds);
         for (const std::vector<char>& field : fields) tally.add(field.data(), field.size());
-        std::span<tally_value> values = tally.values();
+        std::span<tally_value> values = in_first_seen_order(tally);
 
         std::vector<counted> expected = reference_count(r.adds);
         ASSERT_EQ(values.size(), expected.size());
@@ -160,11 +170,8 @@ TEST(value_tally, settled_adds_keep_their_texts_when_the_field_is_reused) {
         tally.settle();
     }
     std::strcpy(field.data(), "overwritten");
-    std::span<tally_value> values = tally.values();
+    std::span<tally_value> values = in_first_seen_order(tally);
     ASSERT_EQ(values.size(), 2u);
-    std::sort(values.begin(), values.end(), [](const tally_value& a, const tally_value& b) {
-        return a.first_seen < b.first_seen;
-    });
     EXPECT_STREQ(values[0].text, "192.0.2.1");
     EXPECT_EQ(values[0].count, 1);
     EXPECT_STREQ(values[1].text, "192.0.2.2");
