@@ -5,6 +5,14 @@
 
 #include <cstdint>
 
+namespace {
+
+// The size of a transparent huge page on x86-64 (and on arm64 with 4 KiB
+// pages).
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
+}  // namespace
+
 void advise_huge_pages(void* block, std::size_t bytes) {
     // The advice covers every page the block touches, so that the kernel
     // keeps one mapping for it: a mapping split by advice on a part of it
@@ -13,4 +21,27 @@ void advise_huge_pages(void* block, std::size_t bytes) {
     auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
     auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes + page - 1) & ~(page - 1);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// A large block is mapped a huge page longer than asked, and what lies
+// before the first huge-page boundary and after the block is given back.
+void* map_block(std::size_t bytes) {
+    const std::size_t slack = bytes >= HUGE_PAGE ? HUGE_PAGE : 0;
+    void* mapped =
+        mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    if (slack == 0) return mapped;
+    const auto first = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (first + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    if (aligned > first) munmap(mapped, aligned - first);
+    if (aligned < first + slack) {
+        munmap(reinterpret_cast<void*>(aligned + bytes), first + slack - aligned);
+    }
+    void* block = reinterpret_cast<void*>(aligned);
+    madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+}
+
+void unmap_block(void* block, std::size_t bytes) {
+    munmap(block, bytes);
 }

@@ -9,4 +9,11 @@
 // its contents are unchanged, and a refusal is not reported.
 void advise_huge_pages(void* block, std::size_t bytes);
 
+// Maps `bytes` bytes of fresh zero pages, each faulted in when first used,
+// or returns nullptr. A block of a huge page or more starts on a huge page
+// and is advised to use them: a huge page can only back a whole aligned
+// one. Given back by unmap_block with the same size.
+void* map_block(std::size_t bytes);
+void unmap_block(void* block, std::size_t bytes);
+
 #endif

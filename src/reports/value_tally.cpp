@@ -1,7 +1,5 @@
 #include "reports/value_tally.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,9 +17,6 @@ constexpr std::size_t FIRST_SLOTS = std::size_t{1} << 16;
 // Adds a table is sized for at most: more than any store holds records.
 constexpr std::size_t MOST_EXPECTED_ADDS = std::size_t{1} << 31;
 constexpr std::size_t BLOCK_WORDS = std::size_t{1} << 20;  // 8 MiB of copies
-// Tables and blocks from this size on are read and written at random or
-// filled front to back, so they ask for huge pages.
-constexpr std::size_t LARGE_BYTES = std::size_t{4} << 20;
 constexpr std::size_t WORD = sizeof(uint64_t);
 constexpr uint64_t LOW_BITS = 0x0101010101010101ULL;
 constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
@@ -304,19 +299,19 @@ void value_tally::use_slots(slot* slots, std::size_t count) {
 }
 
 // A table is mapped as fresh zero pages, each faulted in only when a slot
-// on it is first used, and aligned to a page, so that no slot spans two
-// cache lines.
+// on it is first used. It starts on a page, so that no slot spans two cache
+// lines, and a large one on a huge page: a table is read at random, and
+// each access would otherwise miss the address translation's cache.
 value_tally::table value_tally::new_table(std::size_t size) {
     const std::size_t bytes = size * sizeof(slot);
-    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    if (bytes >= LARGE_BYTES) advise_huge_pages(mapped, bytes);
+    void* mapped = map_block(bytes);
+    if (mapped == nullptr) throw std::bad_alloc();
     return table{
         std::unique_ptr<slot[], unmap_table>(static_cast<slot*>(mapped), unmap_table{bytes}), size};
 }
 
 void value_tally::unmap_table::operator()(slot* slots) const {
-    munmap(slots, bytes);
+    unmap_block(slots, bytes);
 }
 
 // Moves the slots in use to twice as many or, out of the first table, to as
