@@ -53,7 +53,7 @@ clean:
 # committed seeds plus the corpus it grew in earlier runs.
 FUZZ_SECONDS ?= 60
 FUZZ := build/fuzz
-FUZZ_TARGETS := parser loader dialogue filter
+FUZZ_TARGETS := parser loader dialogue filter tally
 
 fuzz:
 	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

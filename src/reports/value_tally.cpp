@@ -11,8 +11,7 @@
 
 namespace {
 
-// The first table, a power of two: 2 MiB, for the up to 32768 texts of a
-// typical field.
+// The first table: 2 MiB, for the up to 32768 texts of a typical field.
 constexpr std::size_t FIRST_SLOTS = std::size_t{1} << 16;
 // Adds a table is sized for at most: more than any store holds records.
 constexpr std::size_t MOST_EXPECTED_ADDS = std::size_t{1} << 31;
@@ -146,7 +145,7 @@ void value_tally::reset(std::size_t expected_adds) {
 void value_tally::add(const char* field, std::size_t capacity) {
     pending_add& item = pending_[pending_count_++];
     measure(field, capacity, item);
-    __builtin_prefetch(&slots_[item.hash & mask_]);
+    __builtin_prefetch(&slots_[home(item.hash)]);
     if (pending_count_ == BATCH) count_pending();
 }
 
@@ -220,7 +219,7 @@ std::span<tally_value> value_tally::values() {
 // the bytes of every longer short text, and its length from a copied one's.
 void value_tally::count_one(const pending_add& item) {
     ++counted_;
-    for (std::size_t at = item.hash & mask_;; at = (at + 1) & mask_) {
+    for (std::size_t at = home(item.hash);; at = after(at)) {
         slot& s = slots_[at];
         if (s.count == 0) {
             remember(s, item);
@@ -295,7 +294,6 @@ value_tally::block value_tally::new_block(std::size_t words) {
 void value_tally::use_slots(slot* slots, std::size_t count) {
     slots_ = slots;
     slot_count_ = count;
-    mask_ = count - 1;
 }
 
 // A table is mapped as fresh zero pages, each faulted in only when a slot
@@ -322,7 +320,7 @@ void value_tally::unmap_table::operator()(slot* slots) const {
 void value_tally::grow() {
     std::size_t grown = 2 * slot_count_;
     if (slots_ == first_.slots.get()) {
-        grown = std::max(grown, std::bit_ceil(2 * (expected_adds_ * used_ / counted_)));
+        grown = std::max(grown, 2 * (expected_adds_ * used_ / counted_));
     }
     slot* old = slots_;
     std::size_t old_count = slot_count_;
@@ -334,8 +332,8 @@ void value_tally::grow() {
     use_slots(sized_.slots.get(), grown);
     for (std::size_t i = 0; i < old_count; ++i) {
         if (old[i].count == 0) continue;
-        std::size_t at = old[i].hash & mask_;
-        while (slots_[at].count != 0) at = (at + 1) & mask_;
+        std::size_t at = home(old[i].hash);
+        while (slots_[at].count != 0) at = after(at);
         slots_[at] = old[i];
         old[i] = slot{};
     }

@@ -23,10 +23,10 @@ struct tally_value {
 // grows without reading a copy.
 // Adds are handled in small batches whose table slots are fetched ahead, so
 // the cache misses of a batch overlap.
-// Every count starts in a small table that stays in the cache. When it
-// fills, the count moves to a table sized for the adds expected, at the
-// rate new texts came so far: a count where nearly every add brings a new
-// text grows only once.
+// Every count starts in a table for the texts of a typical field, 32768.
+// When it fills, the count moves to a table sized for the adds expected, at
+// the rate new texts came so far: a count where nearly every add brings a
+// new text grows only once.
 // A tally is meant to be reset and reused: its tables and blocks stay
 // allocated, so the next count writes memory that is already in place.
 class value_tally {
@@ -108,15 +108,21 @@ class value_tally {
     void remember(slot& s, const pending_add& item);
     uint64_t* claim_words(std::size_t words);
     void use_slots(slot* slots, std::size_t count);
+    // Where a text of this hash is first looked for: the hash scaled to the
+    // slots in use, so a table may have any size, in proportion to the
+    // texts it is sized for.
+    std::size_t home(uint32_t hash) const {
+        return static_cast<std::size_t>((uint64_t{hash} * slot_count_) >> 32);
+    }
+    // The slot looked at after slot `at`.
+    std::size_t after(std::size_t at) const { return at + 1 == slot_count_ ? 0 : at + 1; }
     void grow();
 
     table first_;  // where every count starts
     table sized_;  // kept for the counts that outgrow the first table
-    // The slots in use: the first slot_count_ (a power of two) of one of
-    // the two tables.
+    // The slots in use: the first slot_count_ of one of the two tables.
     slot* slots_ = nullptr;
     std::size_t slot_count_ = 0;
-    std::size_t mask_ = 0;
     std::size_t used_ = 0;     // distinct texts
     std::size_t counted_ = 0;  // adds counted
     std::size_t expected_adds_ = 0;

@@ -102,6 +102,28 @@ TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
     }
 }
 
+TEST(value_tally, a_text_counts_as_one_whatever_the_size_of_its_field) {
+    // Texts around the two words a slot holds, each in fields just as long
+    // (no terminator), one byte longer, and of the address and agent fields'
+    // sizes: every field of a text must meet the same value.
+    for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 24, 40}) {
+        SCOPED_TRACE(length);
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+        const std::size_t capacities[] = {length, length + 1, 50, 256};
+        std::vector<std::vector<char>> fields;
+        for (std::size_t capacity : capacities) {
+            if (capacity > 0) fields.push_back(field_of(text, capacity, 'z'));
+        }
+        value_tally tally;
+        for (const std::vector<char>& field : fields) tally.add(field.data(), field.size());
+        std::span<tally_value> values = tally.values();
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].text, text);
+        EXPECT_EQ(values[0].count, static_cast<int32_t>(fields.size()));
+    }
+}
+
 TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
     // One tally through every count in turn, as the rankings use it: each
     // count must see nothing of the ones before, whichever way the table
