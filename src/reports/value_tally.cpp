@@ -312,14 +312,18 @@ void value_tally::unmap_table::operator()(slot* slots) const {
     unmap_block(slots, bytes);
 }
 
-// Moves the slots in use to twice as many or, out of the first table, to as
-// many as the expected adds need at the rate new texts came so far (at most
-// half of them in use); into the kept sized table when it is large enough.
+// Moves the slots in use to twice as many or, out of the first table of a
+// count of nearly only new texts, to as many as the expected adds need at
+// that rate (at most half of them in use); into the kept sized table when
+// it is large enough.
 // The slots keep their hashes, so no copy is read; each moved slot is
 // freed, so the table left behind has no slot in use.
 void value_tally::grow() {
     std::size_t grown = 2 * slot_count_;
-    if (slots_ == first_.slots.get()) {
+    // Three new texts in four adds or more: a rate the rest will keep.
+    // Below it the rate falls as a field's values repeat, and the estimate
+    // would size a table for millions of texts that never come.
+    if (slots_ == first_.slots.get() && 4 * used_ >= 3 * counted_) {
         grown = std::max(grown, 2 * (expected_adds_ * used_ / counted_));
     }
     slot* old = slots_;

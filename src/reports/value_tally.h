@@ -24,9 +24,9 @@ struct tally_value {
 // Adds are handled in small batches whose table slots are fetched ahead, so
 // the cache misses of a batch overlap.
 // Every count starts in a table for the texts of a typical field, 32768.
-// When it fills, the count moves to a table sized for the adds expected, at
-// the rate new texts came so far: a count where nearly every add brings a
-// new text grows only once.
+// When it fills, a count where nearly every add brought a new text moves to
+// a table sized for the adds expected at that rate, and so grows only once;
+// any other count doubles its table as it fills.
 // A tally is meant to be reset and reused: its tables and blocks stay
 // allocated, so the next count writes memory that is already in place.
 class value_tally {
