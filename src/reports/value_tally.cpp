@@ -124,14 +124,24 @@ const uint64_t* copy_at(uint64_t address) {
 
 }  // namespace
 
-value_tally::value_tally() : first_(new_table(FIRST_SLOTS)) {
+value_tally::value_tally()
+    : first_(new_table(FIRST_SLOTS)),
+      first_places_(std::make_unique_for_overwrite<uint32_t[]>(FIRST_SLOTS / 2 + 1)) {
     use_slots(first_.slots.get(), FIRST_SLOTS);
+}
+
+bool value_tally::few_in_first_table() const {
+    return slots_ == first_.slots.get() && used_ * 8 < slot_count_;
 }
 
 // Growing moved every text out of the tables it left, so only the slots in
 // use hold any.
 void value_tally::reset(std::size_t expected_adds) {
-    std::memset(static_cast<void*>(slots_), 0, slot_count_ * sizeof(slot));
+    if (few_in_first_table()) {
+        for (std::size_t i = 0; i < used_; ++i) slots_[first_places_[i]] = slot{};
+    } else {
+        std::memset(static_cast<void*>(slots_), 0, slot_count_ * sizeof(slot));
+    }
     for (block& b : blocks_) b.used = 0;
     current_block_ = 0;
     used_ = 0;
@@ -196,20 +206,31 @@ void value_tally::measure(const char* field, std::size_t capacity, pending_add& 
     item.hash = short_hash(item.words[0], item.words[1]);
 }
 
-// Every slot is written to the next value, and only one in use moves on
-// to the one after: the slots in use lie at random, so a branch on whether
-// a slot is in use would often be guessed wrong.
+// The value a slot holds; for a free slot, one that is never read.
+tally_value value_tally::value_of(const slot& s) {
+    const char* text =
+        s.length == COPIED ? text_of(copy_at(s.words[1])) : reinterpret_cast<const char*>(s.words);
+    const auto count = std::min<uint32_t>(s.count, std::numeric_limits<int32_t>::max());
+    return tally_value{text, static_cast<int32_t>(count), s.order};
+}
+
+// A first table with few texts in it is read at the places they were put
+// in, in the order they came. Otherwise every slot is written to the next
+// value, and only one in use moves on to the one after: the slots in use
+// lie at random, so a branch on whether a slot is in use would often be
+// guessed wrong.
 std::span<tally_value> value_tally::values() {
     count_pending();
+    if (few_in_first_table()) {
+        found_.resize(used_);
+        for (std::size_t i = 0; i < used_; ++i) found_[i] = value_of(slots_[first_places_[i]]);
+        return found_;
+    }
     found_.resize(used_ + 1);
     tally_value* next = found_.data();
     for (std::size_t i = 0; i < slot_count_; ++i) {
-        const slot& s = slots_[i];
-        const char* text = s.length == COPIED ? text_of(copy_at(s.words[1]))
-                                              : reinterpret_cast<const char*>(s.words);
-        const auto count = std::min<uint32_t>(s.count, std::numeric_limits<int32_t>::max());
-        *next = tally_value{text, static_cast<int32_t>(count), s.order};
-        next += s.count != 0;
+        *next = value_of(slots_[i]);
+        next += slots_[i].count != 0;
     }
     found_.pop_back();
     return found_;
@@ -249,6 +270,7 @@ void value_tally::remember(slot& s, const pending_add& item) {
     s.hash = item.hash;
     s.count = 1;
     s.order = static_cast<uint32_t>(used_);
+    if (slots_ == first_.slots.get()) first_places_[used_] = static_cast<uint32_t>(&s - slots_);
     s.words[0] = item.words[0];
     if (item.length < HEAD_BYTES) {
         s.words[1] = item.words[1];

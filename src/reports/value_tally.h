@@ -108,6 +108,10 @@ class value_tally {
     void remember(slot& s, const pending_add& item);
     uint64_t* claim_words(std::size_t words);
     void use_slots(slot* slots, std::size_t count);
+    static tally_value value_of(const slot& s);
+    // Whether the texts are in the first table and few: a walk over all
+    // its slots would cost more than reading theirs.
+    bool few_in_first_table() const;
     // Where a text of this hash is first looked for: the hash scaled to the
     // slots in use, so a table may have any size, in proportion to the
     // texts it is sized for.
@@ -119,6 +123,8 @@ class value_tally {
     void grow();
 
     table first_;  // where every count starts
+    // Where each text was put in the first table, in the order they came.
+    std::unique_ptr<uint32_t[]> first_places_;
     table sized_;  // kept for the counts that outgrow the first table
     // The slots in use: the first slot_count_ of one of the two tables.
     slot* slots_ = nullptr;

@@ -139,6 +139,7 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
     // would find them. The first table holds 32768 texts.
     const std::vector<std::string> many = repeated(numbered("a", 0, 40000), 2);
     const std::vector<std::string> few = repeated(numbered("b", 0, 400), 2);
+    const std::vector<std::string> dense = repeated(numbered("f", 0, 10000), 2);
     const std::vector<std::string> copied =
         repeated(numbered("a text of two words or more ", 0, 5000), 2);
     const std::vector<std::string> sized = repeated(numbered("d", 0, 50000), 2);
@@ -146,7 +147,9 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
         {"out of the first table into one sized for the expected adds", 1000000, many},
         {"the same again, after that table was cleared", 1000000, many},
         {"a few texts, in the first table only", 1000000, few},
-        {"the same again, after the first table was cleared", 1000000, few},
+        {"the same again, after their slots were cleared one by one", 1000000, few},
+        {"the first table over an eighth full", 1000000, dense},
+        {"the same again, after the first table was cleared at once", 1000000, dense},
         {"texts kept as copies beside the table", 1000000, copied},
         {"the same again, into the blocks of copies kept", 1000000, copied},
         {"the kept sized table lends the slots the expected adds need", 50000, sized},
