@@ -34,9 +34,7 @@ void* map_block(std::size_t bytes) {
     const auto first = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (first + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     if (aligned > first) munmap(mapped, aligned - first);
-    if (aligned < first + slack) {
-        munmap(reinterpret_cast<void*>(aligned + bytes), first + slack - aligned);
-    }
+    munmap(reinterpret_cast<void*>(aligned + bytes), first + slack - aligned);
     void* block = reinterpret_cast<void*>(aligned);
     madvise(block, bytes, MADV_HUGEPAGE);
     return block;

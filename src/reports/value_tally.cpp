@@ -236,6 +236,11 @@ std::span<tally_value> value_tally::values() {
     return found_;
 }
 
+// Whether `copy` holds the item's text.
+bool value_tally::is_copy_of(const uint64_t* copy, const pending_add& item) {
+    return copy[0] == item.length && same_bytes(text_of(copy), item.text, item.length);
+}
+
 // A short text is told apart by its slot alone: its zero fill differs from
 // the bytes of every longer short text, and its length from a copied one's.
 void value_tally::count_one(const pending_add& item) {
@@ -247,11 +252,9 @@ void value_tally::count_one(const pending_add& item) {
             return;
         }
         if (s.hash != item.hash || s.words[0] != item.words[0]) continue;
-        const bool same =
-            item.length < HEAD_BYTES
-                ? s.length == item.length && s.words[1] == item.words[1]
-                : s.length == COPIED && copy_at(s.words[1])[0] == item.length &&
-                      same_bytes(text_of(copy_at(s.words[1])), item.text, item.length);
+        const bool same = item.length < HEAD_BYTES
+                              ? s.length == item.length && s.words[1] == item.words[1]
+                              : s.length == COPIED && is_copy_of(copy_at(s.words[1]), item);
         if (same) {
             s.count += s.count != MOST_COUNT;
             return;

@@ -104,6 +104,7 @@ class value_tally {
     static void measure(const char* field, std::size_t capacity, pending_add& item);
 
     void count_pending();
+    static bool is_copy_of(const uint64_t* copy, const pending_add& item);
     void count_one(const pending_add& item);
     void remember(slot& s, const pending_add& item);
     uint64_t* claim_words(std::size_t words);
