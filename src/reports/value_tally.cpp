@@ -62,22 +62,53 @@ struct measured_text {
     uint64_t hash;
 };
 
-// The length of a field's text and its hash, in one pass: whole words are
-// hashed as they are read, then the last, partial word zero-filled (zero
+// The hash of a longer text, word by word in two lanes: the words at even
+// positions go into one chain of multiplications and those at odd ones into
+// another, so that each multiplication waits only for the one two words
+// back. The word after the last whole word is its rest zero-filled (zero
 // when the length is a multiple of 8), so the hash depends only on the text.
+struct lane_hash {
+    uint64_t even = 0;
+    uint64_t odd = 0;
+
+    // The words at positions 2k and 2k + 1.
+    void pair(uint64_t first, uint64_t second) {
+        even = hash_step(even, first);
+        odd = hash_step(odd, second);
+    }
+    void step(std::size_t position, uint64_t word) {
+        if (position % 2 == 0) {
+            even = hash_step(even, word);
+        } else {
+            odd = hash_step(odd, word);
+        }
+    }
+    uint64_t finish(std::size_t length) const {
+        return hash_finish(even ^ (odd * 0xc2b2ae3d27d4eb4fULL), length);
+    }
+};
+
+// The length of a field's text and its hash, in one pass: a block of two
+// words is read and searched at a time, and hashed as it is read.
 measured_text measure_text(const char* field, std::size_t capacity) {
-    uint64_t h = 0;
+    lane_hash h;
     std::size_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        for (; at + WORD <= capacity; at += WORD) {
-            const uint64_t word = load_word(field + at);
-            const uint64_t zeros = zero_bytes(word);
+        for (; at + BLOCK_BYTES <= capacity; at += BLOCK_BYTES) {
+            const uint32_t zeros = bits_of(load_block(field + at) == 0);
+            const uint64_t first = load_word(field + at);
+            const uint64_t second = load_word(field + at + WORD);
             if (zeros == 0) {
-                h = hash_step(h, word);
+                h.pair(first, second);
                 continue;
             }
-            const std::size_t used = first_zero(zeros);
-            return {at + used, hash_finish(hash_step(h, low_bytes(word, used)), at + used)};
+            const auto in_block = static_cast<std::size_t>(std::countr_zero(zeros));
+            if (in_block < WORD) {
+                h.step(at / WORD, low_bytes(first, in_block));
+            } else {
+                h.pair(first, low_bytes(second, in_block - WORD));
+            }
+            return {at + in_block, h.finish(at + in_block)};
         }
     }
     // What the words left, byte by byte, cut into words the same way.
@@ -85,27 +116,30 @@ measured_text measure_text(const char* field, std::size_t capacity) {
     std::size_t in_tail = 0;
     for (; at < capacity && field[at] != '\0'; ++at) {
         if (in_tail == WORD) {
-            h = hash_step(h, tail);
+            h.step(at / WORD - 1, tail);
             tail = 0;
             in_tail = 0;
         }
         tail |= uint64_t{static_cast<unsigned char>(field[at])} << (8 * in_tail++);
     }
     if (in_tail == WORD) {
-        h = hash_step(h, tail);
+        h.step(at / WORD - 1, tail);
         tail = 0;
     }
-    return {at, hash_finish(hash_step(h, tail), at)};
+    h.step(at / WORD, tail);
+    return {at, h.finish(at)};
 }
 
+// Whether two texts of `length` bytes, at least a block, are the same. The
+// last block is compared whole, overlapping the one before when the length
+// is no multiple of a block, and the differences of all blocks are gathered
+// before a single test: the texts compared are mostly the same.
 bool same_bytes(const char* a, const char* b, std::size_t length) {
-    for (; length >= WORD; a += WORD, b += WORD, length -= WORD) {
-        if (load_word(a) != load_word(b)) return false;
+    byte_block differ = load_block(a + length - BLOCK_BYTES) ^ load_block(b + length - BLOCK_BYTES);
+    for (std::size_t at = 0; at + BLOCK_BYTES <= length; at += BLOCK_BYTES) {
+        differ |= load_block(a + at) ^ load_block(b + at);
     }
-    for (; length > 0; ++a, ++b, --length) {
-        if (*a != *b) return false;
-    }
-    return true;
+    return bits_of(differ != 0) == 0;
 }
 
 // A copy of a text: its length, then its bytes and at least one zero byte,
