@@ -24,19 +24,23 @@ void advise_huge_pages(void* block, std::size_t bytes) {
 }
 
 // A large block is mapped a huge page longer than asked, and what lies
-// before the first huge-page boundary and after the block is given back.
+// before the first huge-page boundary and after the block's last page is
+// given back; munmap takes only whole pages.
 void* map_block(std::size_t bytes) {
     const std::size_t slack = bytes >= HUGE_PAGE ? HUGE_PAGE : 0;
     void* mapped =
         mmap(nullptr, bytes + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) return nullptr;
     if (slack == 0) return mapped;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t kept = (bytes + page - 1) & ~(page - 1);
     const auto first = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (first + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
     if (aligned > first) munmap(mapped, aligned - first);
-    munmap(reinterpret_cast<void*>(aligned + bytes), first + slack - aligned);
+    // The mapping ends `slack` bytes after the block's last page.
+    munmap(reinterpret_cast<void*>(aligned + kept), first + slack - aligned);
     void* block = reinterpret_cast<void*>(aligned);
-    madvise(block, bytes, MADV_HUGEPAGE);
+    advise_huge_pages(block, bytes);
     return block;
 }
 

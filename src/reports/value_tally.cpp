@@ -270,8 +270,10 @@ std::span<tally_value> value_tally::values() {
     return found_;
 }
 
-// Whether `copy` holds the item's text.
+// Whether `copy` holds the item's text. Only texts of HEAD_BYTES or more
+// are copied, so both hold at least the block same_bytes compares last.
 bool value_tally::is_copy_of(const uint64_t* copy, const pending_add& item) {
+    static_assert(HEAD_BYTES >= BLOCK_BYTES);
     return copy[0] == item.length && same_bytes(text_of(copy), item.text, item.length);
 }
 
