@@ -165,7 +165,7 @@ value_tally::value_tally()
 }
 
 bool value_tally::few_in_first_table() const {
-    return slots_ == first_.slots.get() && used_ * 8 < slot_count_;
+    return in_first_table() && used_ * 8 < slot_count_;
 }
 
 // Growing moved every text out of the tables it left, so only the slots in
@@ -309,7 +309,7 @@ void value_tally::remember(slot& s, const pending_add& item) {
     s.hash = item.hash;
     s.count = 1;
     s.order = static_cast<uint32_t>(used_);
-    if (slots_ == first_.slots.get()) first_places_[used_] = static_cast<uint32_t>(&s - slots_);
+    if (in_first_table()) first_places_[used_] = static_cast<uint32_t>(&s - slots_);
     s.words[0] = item.words[0];
     if (item.length < HEAD_BYTES) {
         s.words[1] = item.words[1];
@@ -384,7 +384,7 @@ void value_tally::grow() {
     // Three new texts in four adds or more: a rate the rest will keep.
     // Below it the rate falls as a field's values repeat, and the estimate
     // would size a table for millions of texts that never come.
-    if (slots_ == first_.slots.get() && 4 * used_ >= 3 * counted_) {
+    if (in_first_table() && 4 * used_ >= 3 * counted_) {
         grown = std::max(grown, 2 * (expected_adds_ * used_ / counted_));
     }
     slot* old = slots_;

@@ -110,6 +110,7 @@ class value_tally {
     uint64_t* claim_words(std::size_t words);
     void use_slots(slot* slots, std::size_t count);
     static tally_value value_of(const slot& s);
+    bool in_first_table() const { return slots_ == first_.slots.get(); }
     // Whether the texts are in the first table and few: a walk over all
     // its slots would cost more than reading theirs.
     bool few_in_first_table() const;
