@@ -30,6 +30,7 @@
 #include "console/console_input.h"
 #include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "ingest/address_numbers.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "main/main_menu.h"
@@ -223,6 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     all_entries = store.data();
     max_entries = static_cast<int32_t>(store.size());
     total_entries = max_entries;
+    number_all_addresses();
+    // What the dialogue must leave as it found it.
+    const std::vector<log_entry> numbered = store;
     reset_filters();
 
     std::FILE* input = open_input(data, size);
@@ -244,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int32_t i = 0; i < total_entries && i < 2 * SMALL_STORE; ++i) {
         require(passes_filter(i) == (reference::passes(all_entries[i]) ? 1 : 0));
     }
-    require(std::memcmp(store.data(), records->data(), store.size() * sizeof(log_entry)) == 0);
+    require(std::memcmp(store.data(), numbered.data(), store.size() * sizeof(log_entry)) == 0);
     all_entries = nullptr;
     max_entries = 0;
     total_entries = 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/value_tally.h"
+#include "ingest/value_tally.h"
 
 namespace {
 

@@ -73,6 +73,9 @@ inline constexpr record_part TIME_PART{offsetof(log_entry, time), sizeof(log_ent
 inline constexpr record_part NUMBERS_PART{
     offsetof(log_entry, status_code),
     offsetof(log_entry, reserved) - offsetof(log_entry, status_code)};
+// The number of the record's address among the store's.
+inline constexpr record_part ADDRESS_NUMBER_PART{offsetof(log_entry, address_number),
+                                                 sizeof(log_entry::address_number)};
 // Whether the record's texts are kept beside the store, and its other marks.
 inline constexpr record_part MARKS_PART{offsetof(log_entry, marks), sizeof(log_entry::marks)};
 // The user agents of browsers run to about 150 bytes, those of crawlers and

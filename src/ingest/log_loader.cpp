@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "console/terminal_text.h"
+#include "ingest/address_numbers.h"
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
 #include "ingest/load_report.h"
@@ -85,7 +86,11 @@ bool reads_standard_input(const char* path) {
 // Room for the next record: a full store goes to the streaming handler, if
 // one is set, and otherwise grows.
 void make_room_for_record() {
-    if (total_entries == max_entries && streaming.take_window) streaming.take_window();
+    if (total_entries == max_entries) {
+        // The records are read or moved next: their numbers go in first.
+        settle_address_numbers();
+        if (streaming.take_window) streaming.take_window();
+    }
     mem_expand_dynamically();
 }
 
@@ -185,10 +190,12 @@ void read_file(const char* path, foreign_file foreign) {
             }
             end_at_fault(fault, path, line_after(records, blank_lines));
         }
+        if (!streaming.take_window) number_address(all_entries[total_entries]);
         ++total_entries;
         records = counted_up(records);
         progress.update(reader.bytes_read(), records);
     }
+    settle_address_numbers();
     progress.finish();
     const bool failed = reader.failed();
     opened.reset();
@@ -251,6 +258,7 @@ bool load_single_file(const char* path) {
 // Either branch and the summary.
 void load_path(const char* path) {
     total_entries = 0;
+    forget_address_numbers();
     whole_files = 0;
     bool directory = !reads_standard_input(path) && is_directory(path);
     bool loaded = directory ? load_directory(path) : load_single_file(path);

@@ -37,7 +37,8 @@ struct streaming_load {
 };
 
 // Sets how the loads that follow stream; streaming_load{} for the
-// dialogue's load, which holds every record.
+// dialogue's load, which holds every record and alone numbers their
+// addresses (address_numbers.h): a window is counted by its texts.
 void set_streaming_load(streaming_load settings);
 
 // The number of files the last load read to their end without a read

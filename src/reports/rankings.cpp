@@ -7,11 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
+#include "ingest/address_numbers.h"
 #include "ingest/long_texts.h"
-#include "reports/value_tally.h"
+#include "ingest/value_tally.h"
 
 namespace {
 
@@ -80,8 +82,7 @@ bool ranks_before(const tally_value& a, const tally_value& b) {
 }
 
 template <typename Texts>
-void write_ranking(value_tally& tally) {
-    std::span<tally_value> values = tally.values();
+void write_ranking(std::span<tally_value> values) {
     std::printf(Texts::TITLE, TOP_COUNT);
     std::puts(Texts::COLUMNS);
     std::puts(Texts::RULE);
@@ -110,21 +111,57 @@ value_tally& reused_tally() {
     return tally;
 }
 
-void show_ranking(ranked_field field) {
-    value_tally& tally = reused_tally();
-    tally.reset(static_cast<std::size_t>(count_filtered_entries()));
-    tally_passing_entries(tally, field);
-    print_ranking(tally, field);
-}
+// The address ranking of the dialogue's store counts the numbers its
+// records hold (address_numbers.h) in an array, and reads the text of an
+// address only where it is first met. The arrays are kept for the next
+// ranking; only the counts of the numbers met are set back to 0.
+class address_number_count {
+   public:
+    // The addresses of the passing records with their counts, in the order
+    // they were first met.
+    std::span<tally_value> count_passing() {
+        counts_.resize(numbered_addresses());
+        met_.clear();
+        for_each_passing_entry(
+            FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, ADDRESS_NUMBER_PART); },
+            [this](const log_entry& entry) {
+                uint32_t& count = counts_[entry.address_number];
+                if (count == 0) met_.push_back({entry.address_number, entry.ip_address});
+                ++count;  // at most total_entries
+                return true;
+            });
+        values_.clear();
+        for (std::size_t i = 0; i < met_.size(); ++i) {
+            uint32_t& count = counts_[met_[i].number];
+            values_.push_back({met_[i].address, static_cast<int32_t>(count), i});
+            count = 0;
+        }
+        return values_;
+    }
+
+   private:
+    // A number met, and the address of the first passing record that had it.
+    struct met_number {
+        uint32_t number;
+        const char* address;
+    };
+    std::vector<uint32_t> counts_;  // by number
+    std::vector<met_number> met_;
+    std::vector<tally_value> values_;
+};
 
 }  // namespace
 
 void show_top_x_ips() {
-    show_ranking(ranked_field::ip_address);
+    static address_number_count count;
+    write_ranking<ip_texts>(count.count_passing());
 }
 
 void show_top_user_agents() {
-    show_ranking(ranked_field::user_agent);
+    value_tally& tally = reused_tally();
+    tally.reset(static_cast<std::size_t>(count_filtered_entries()));
+    tally_passing_entries(tally, ranked_field::user_agent);
+    print_ranking(tally, ranked_field::user_agent);
 }
 
 void tally_passing_entries(value_tally& tally, ranked_field field) {
@@ -138,8 +175,8 @@ void tally_passing_entries(value_tally& tally, ranked_field field) {
 
 void print_ranking(value_tally& tally, ranked_field field) {
     if (field == ranked_field::ip_address) {
-        write_ranking<ip_texts>(tally);
+        write_ranking<ip_texts>(tally.values());
     } else {
-        write_ranking<user_agent_texts>(tally);
+        write_ranking<user_agent_texts>(tally.values());
     }
 }

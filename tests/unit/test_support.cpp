@@ -11,6 +11,7 @@
 #include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "filter/match_sets.h"
+#include "ingest/address_numbers.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -54,6 +55,7 @@ void install_entries(const std::vector<log_entry>& entries) {
         std::memcpy(all_entries, entries.data(), entries.size() * sizeof(log_entry));
     max_entries = static_cast<int32_t>(capacity);
     total_entries = static_cast<int32_t>(entries.size());
+    number_all_addresses();
     // The new block may lie where the old one lay.
     refresh_match_sets();
 }

@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "ingest/address_numbers.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 #include "test_support.h"
@@ -130,6 +133,35 @@ TEST_F(loader_files, blank_lines_hold_no_record_and_take_no_room) {
             "  -> 10 Einträge aus dieser Datei geladen.\n  -> 10 leere Zeilen übersprungen.\n"),
         std::string::npos)
         << out;
+}
+
+TEST_F(loader_files, each_address_has_one_number_in_the_order_of_first_appearance) {
+    // Lengths on both sides of 8 and 16 bytes and shared first bytes; with
+    // forty lines the store grows from ten records while they load.
+    const std::string addresses[] = {"10.0.0.1",
+                                     "10.0.0.10",
+                                     "192.168.100.200",
+                                     "2001:db8:0:0:0:ff00:42:8329",
+                                     "2001:db8:0:0:0:ff00:42:8328",
+                                     "2001:db8::1"};
+    std::vector<std::string> order;
+    std::string content;
+    for (std::size_t i = 0; i < 40; ++i) {
+        order.push_back(addresses[(i * i + i / 7) % std::size(addresses)]);
+        content += order.back() + LINE.substr(LINE.find(' '));
+    }
+    const std::string path = write_file("numbers.log", content);
+    discard_entries();
+    capture_stdout([&] { load_regular_file(path.c_str()); });
+    ASSERT_EQ(total_entries, 40);
+
+    std::map<std::string, uint32_t> numbers;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        const auto [named, is_new] = numbers.try_emplace(order[i], numbers.size());
+        EXPECT_EQ(all_entries[i].address_number, named->second);
+    }
+    EXPECT_EQ(numbered_addresses(), numbers.size());
 }
 
 TEST_F(loader_files, long_texts_are_kept_whole_while_loading) {

@@ -54,7 +54,7 @@ TEST_F(out_of_memory, a_view_says_so_and_the_menu_comes_back) {
     const row rows[] = {
         {"the export's write buffer", "2\nold\n5\n", 64 * 1024,
          "Dateiname für Timesketch-Export eingeben (ohne .csv): "},
-        {"the tally of the address ranking", "3\n5\n", 16 * 1024, "Auswahl: "},
+        {"the counts of the address ranking", "3\n5\n", sizeof(uint32_t), "Auswahl: "},
         {"the tally of the user-agent ranking", "4\n5\n", 16 * 1024, "Auswahl: "},
         {"the escaped text of a table row", "1\n5\n", 0, tenth_row},
     };

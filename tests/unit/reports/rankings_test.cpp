@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "entry_fields.h"
 #include "filter/filter_set.h"
+#include "ingest/log_store.h"
+#include "ingest/value_tally.h"
 #include "test_support.h"
 
 namespace {
@@ -91,6 +94,66 @@ TEST_F(rankings, twenty_rows_and_the_true_distinct_count) {
         expected += "\nInsgesamt " + std::to_string(r.expected_distinct) +
                     " verschiedene IP-Adressen gefunden.\n";
         EXPECT_EQ(capture_stdout(show_top_x_ips), expected);
+    }
+}
+
+// The address ranking counts the numbers the records hold; the same
+// ranking through the tally of the texts, as a streaming run counts them,
+// is its reference.
+TEST_F(rankings, address_numbers_rank_as_the_texts_do) {
+    // Lengths on both sides of 8 and 16 bytes, shared first bytes, and
+    // addresses that differ only in their last byte.
+    const std::vector<std::string> pool = {"10.0.0.1",
+                                           "10.0.0.10",
+                                           "10.0.0.100",
+                                           "192.168.100.200",
+                                           "2001:db8::1",
+                                           "2001:db8:0:0:0:0:0:1",
+                                           "2001:db8:0:0:0:ff00:42:8329",
+                                           "2001:db8:0:0:0:ff00:42:8328",
+                                           "",
+                                           "unknown"};
+    std::vector<log_entry> entries;
+    for (int i = 0; i < 3000; ++i) {
+        // A mix that puts each address's first appearance in and out of the
+        // passing records.
+        const std::size_t pick = (static_cast<std::size_t>(i) * 7 + i / 13) % pool.size();
+        entries.push_back(request_from(pool[pick], "", i % 3 == 0 ? 404 : 200));
+    }
+    ip_filter by_address{};
+    set_field(by_address.ip_address, "2001:db8:0:0:0:ff00:42:8329");
+    struct filter_case {
+        const char* why;
+        std::function<void()> set;
+    };
+    const filter_case cases[] = {
+        {"no filter", [] {}},
+        {"a status excluded",
+         [] {
+             append_filter(status_filter{404, 1});
+         }},
+        {"a status included",
+         [] {
+             append_filter(status_filter{404, 0});
+         }},
+        {"an address excluded",
+         [&] {
+             by_address.is_exclude = 1;
+             append_filter(by_address);
+         }},
+    };
+    install_entries(entries);
+    value_tally tally;
+    for (const filter_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        reset_filters();
+        c.set();
+        tally.reset(static_cast<std::size_t>(total_entries));
+        tally_passing_entries(tally, ranked_field::ip_address);
+        const std::string by_texts =
+            capture_stdout([&] { print_ranking(tally, ranked_field::ip_address); });
+        EXPECT_EQ(capture_stdout(show_top_x_ips), by_texts);
+        EXPECT_EQ(capture_stdout(show_top_x_ips), by_texts) << "a second ranking starts afresh";
     }
 }
 

@@ -1,5 +1,5 @@
-#ifndef VELDRASK_REPORTS_VALUE_TALLY_H
-#define VELDRASK_REPORTS_VALUE_TALLY_H
+#ifndef VELDRASK_INGEST_VALUE_TALLY_H
+#define VELDRASK_INGEST_VALUE_TALLY_H
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,8 @@ struct tally_value {
 };
 
 // Counts the distinct texts of text fields in time linear in the number of
-// adds, with an open-addressing hash table. A slot of the table holds a
+// adds, with an open-addressing hash table, and may give each text its
+// position among them, so that a record can hold its text as a number. A slot of the table holds a
 // text's hash, count and place in the order of first appearance, and the
 // text itself when it is shorter than 16 bytes, as most addresses are: such
 // a text is counted from its slot alone. A longer text is copied once into
@@ -42,7 +43,17 @@ class value_tally {
     // the bytes before its first zero byte, or all of them if it has none.
     // The field is read up to the next call of values() and must stay
     // unchanged until then.
-    void add(const char* field, std::size_t capacity);
+    void add(const char* field, std::size_t capacity) {
+        add_numbered(field, capacity, unasked_number_);
+    }
+
+    // Counts the text as add does, and by the next settle() or values()
+    // writes into `number` the position among the distinct texts in which it
+    // came first (its first_seen). `number` must stay in place until then.
+    void add_numbered(const char* field, std::size_t capacity, uint32_t& number);
+
+    // The distinct texts so far.
+    std::size_t distinct() const { return used_; }
 
     // Counts every add made so far, so that the fields they read may change
     // afterwards; more adds may follow.
@@ -96,6 +107,7 @@ class value_tally {
         std::size_t length;
         uint64_t words[HEAD_WORDS];
         uint32_t hash;
+        uint32_t* number;  // where its text's position goes
     };
     static constexpr std::size_t BATCH = 16;
 
@@ -105,7 +117,7 @@ class value_tally {
 
     void count_pending();
     static bool is_copy_of(const uint64_t* copy, const pending_add& item);
-    void count_one(const pending_add& item);
+    uint32_t count_one(const pending_add& item);
     void remember(slot& s, const pending_add& item);
     uint64_t* claim_words(std::size_t words);
     void use_slots(slot* slots, std::size_t count);
@@ -140,6 +152,7 @@ class value_tally {
     std::size_t current_block_ = 0;
     std::vector<tally_value> found_;
     pending_add pending_[BATCH];
+    uint32_t unasked_number_ = 0;  // the position of an add that asks for none
     std::size_t pending_count_ = 0;
 };
 

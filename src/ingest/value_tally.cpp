@@ -1,4 +1,4 @@
-#include "reports/value_tally.h"
+#include "ingest/value_tally.h"
 
 #include <algorithm>
 #include <bit>
@@ -186,9 +186,10 @@ void value_tally::reset(std::size_t expected_adds) {
     expected_adds_ = std::min(expected_adds, MOST_EXPECTED_ADDS);
 }
 
-void value_tally::add(const char* field, std::size_t capacity) {
+void value_tally::add_numbered(const char* field, std::size_t capacity, uint32_t& number) {
     pending_add& item = pending_[pending_count_++];
     measure(field, capacity, item);
+    item.number = &number;
     __builtin_prefetch(&slots_[home(item.hash)]);
     if (pending_count_ == BATCH) count_pending();
 }
@@ -277,15 +278,17 @@ bool value_tally::is_copy_of(const uint64_t* copy, const pending_add& item) {
     return copy[0] == item.length && same_bytes(text_of(copy), item.text, item.length);
 }
 
+// Counts the item and gives its text's position among the distinct texts.
 // A short text is told apart by its slot alone: its zero fill differs from
 // the bytes of every longer short text, and its length from a copied one's.
-void value_tally::count_one(const pending_add& item) {
+uint32_t value_tally::count_one(const pending_add& item) {
     ++counted_;
     for (std::size_t at = home(item.hash);; at = after(at)) {
         slot& s = slots_[at];
         if (s.count == 0) {
+            const auto order = static_cast<uint32_t>(used_);
             remember(s, item);
-            return;
+            return order;
         }
         if (s.hash != item.hash || s.words[0] != item.words[0]) continue;
         const bool same = item.length < HEAD_BYTES
@@ -293,13 +296,13 @@ void value_tally::count_one(const pending_add& item) {
                               : s.length == COPIED && is_copy_of(copy_at(s.words[1]), item);
         if (same) {
             s.count += s.count != MOST_COUNT;
-            return;
+            return s.order;
         }
     }
 }
 
 void value_tally::count_pending() {
-    for (std::size_t i = 0; i < pending_count_; ++i) count_one(pending_[i]);
+    for (std::size_t i = 0; i < pending_count_; ++i) *pending_[i].number = count_one(pending_[i]);
     pending_count_ = 0;
 }
 

@@ -1,4 +1,4 @@
-#include "reports/value_tally.h"
+#include "ingest/value_tally.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ std::span<tally_value> in_first_seen_order(value_tally& tally) {
 
 }  // namespace
 
-TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
+TEST(value_tally, counts_and_numbers_each_text_once_across_growth_and_lengths) {
     struct row {
         const char* why;
         std::size_t capacity;
@@ -89,8 +89,16 @@ TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
                 fields.push_back(field_of(text, r.capacity, round == 0 ? 'x' : 'y'));
             }
         }
+        // Every third add asks for its text's number.
         value_tally tally;
-        for (const std::vector<char>& field : fields) tally.add(field.data(), r.capacity);
+        std::vector<uint32_t> numbers(fields.size(), UINT32_MAX);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i % 3 == 0) {
+                tally.add_numbered(fields[i].data(), r.capacity, numbers[i]);
+            } else {
+                tally.add(fields[i].data(), r.capacity);
+            }
+        }
         std::span<tally_value> values = in_first_seen_order(tally);
 
         ASSERT_EQ(values.size(), texts.size());
@@ -98,6 +106,9 @@ TEST(value_tally, counts_each_text_once_across_growth_and_lengths) {
             EXPECT_EQ(values[i].text, texts[i]);
             EXPECT_EQ(values[i].count, 2);
             EXPECT_EQ(values[i].first_seen, i);
+        }
+        for (std::size_t i = 0; i < fields.size(); i += 3) {
+            EXPECT_EQ(numbers[i], i % texts.size()) << texts[i % texts.size()];
         }
     }
 }
