@@ -16,10 +16,10 @@ struct tally_value {
 
 // Counts the distinct texts of text fields in time linear in the number of
 // adds, with an open-addressing hash table, and may give each text its
-// position among them, so that a record can hold its text as a number. A slot of the table holds a
-// text's hash, count and place in the order of first appearance, and the
-// text itself when it is shorter than 16 bytes, as most addresses are: such
-// a text is counted from its slot alone. A longer text is copied once into
+// position among them, so that a record can hold its text as a number.
+// A slot of the table holds a text's hash, count and place in the order of
+// first appearance, and the text itself when it is shorter than 16 bytes, as
+// most addresses are: such a text is counted from its slot alone. A longer text is copied once into
 // blocks filled front to back, and its slot points to the copy. The table
 // grows without reading a copy.
 // Adds are handled in small batches whose table slots are fetched ahead, so
