@@ -96,11 +96,17 @@ void page_prefault::advance(std::size_t written) {
 }
 
 // What lies behind the written part is present already; the window ends
-// AHEAD_BYTES past it, or at the block's end, on a chunk boundary.
+// AHEAD_BYTES past it on a chunk boundary, or at the block's end. The
+// block's last chunk is included even when it is cut short: left out, the
+// writer would fault in each of its pages itself before the block grows.
 void page_prefault::open_window(std::size_t written) {
     next_ = std::max(next_, written);
+    if (written + AHEAD_BYTES >= bytes_) {
+        limit_ = bytes_;
+        return;
+    }
     std::uintptr_t start = address_of(block_);
-    std::uintptr_t end = (start + std::min(bytes_, written + AHEAD_BYTES)) & ~(CHUNK_BYTES - 1);
+    std::uintptr_t end = (start + written + AHEAD_BYTES) & ~(CHUNK_BYTES - 1);
     limit_ = end > start ? end - start : 0;
 }
 

@@ -72,17 +72,20 @@ bool eventually(Done done) {
 }  // namespace
 
 TEST(page_prefault, faults_in_the_window_ahead_and_nothing_past_it) {
-    // The window ends AHEAD_BYTES past the written part, or at the block's
-    // end, on a 2 MiB boundary: its last 2 MiB may stay out.
+    // The window ends AHEAD_BYTES past the written part on a 2 MiB
+    // boundary, so that its last 2 MiB may stay out, or at the block's end,
+    // where every whole page of the block is faulted in.
     constexpr std::size_t AHEAD = page_prefault::AHEAD_BYTES;
     struct row {
         const char* why;
         std::size_t block_bytes;
         std::size_t written;
+        std::size_t may_stay_out;  // before the window's end
     };
     const row rows[] = {
-        {"a large block: the window stops AHEAD_BYTES past the written part", AHEAD * 4, 8 * MIB},
-        {"a small block: the window stops at its end", 16 * MIB + 12345, 1 * MIB},
+        {"a large block: the window stops AHEAD_BYTES past the written part", AHEAD * 4, 8 * MIB,
+         2 * MIB},
+        {"a small block: the window stops at its end", 16 * MIB + 12345, 1 * MIB, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -96,8 +99,8 @@ TEST(page_prefault, faults_in_the_window_ahead_and_nothing_past_it) {
         {
             page_prefault prefault(WORKERS);
             prefault.use_block(memory.block(), r.block_bytes, r.written);
-            EXPECT_TRUE(
-                eventually([&] { return memory.all_resident(r.written, window_end - 2 * MIB); }));
+            EXPECT_TRUE(eventually(
+                [&] { return memory.all_resident(r.written, window_end - r.may_stay_out); }));
         }
         EXPECT_TRUE(memory.none_resident(window_end, mapped));
         // Faulting in changes no byte.
