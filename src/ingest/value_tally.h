@@ -19,9 +19,9 @@ struct tally_value {
 // position among them, so that a record can hold its text as a number.
 // A slot of the table holds a text's hash, count and place in the order of
 // first appearance, and the text itself when it is shorter than 16 bytes, as
-// most addresses are: such a text is counted from its slot alone. A longer text is copied once into
-// blocks filled front to back, and its slot points to the copy. The table
-// grows without reading a copy.
+// most addresses are: such a text is counted from its slot alone. A longer
+// text is copied once into blocks filled front to back, and its slot points
+// to the copy. The table grows without reading a copy.
 // Adds are handled in small batches whose table slots are fetched ahead, so
 // the cache misses of a batch overlap.
 // Every count starts in a table for the texts of a typical field, 32768.
