@@ -24,13 +24,14 @@
 #include <vector>
 
 #include "console/console_input.h"
-#include "filter/filter_eval.h"
 #include "filter/filter_set.h"
 #include "filter/match_sets.h"
 #include "filter/passing_entries.h"
-#include "filter/record_texts.h"
+#include "filter/passing_set.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
+#include "ingest/record_parts.h"
+#include "ingest/record_texts.h"
 #include "menus/status_panel.h"
 #include "reports/csv_export.h"
 #include "reports/rankings.h"

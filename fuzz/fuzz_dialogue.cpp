@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstddef>
@@ -28,8 +29,8 @@
 #include <vector>
 
 #include "console/console_input.h"
-#include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter/passing_set.h"
 #include "ingest/address_numbers.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -245,9 +246,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // Whatever filters the dialogue left, the evaluation agrees with its
     // plain reference on every distinct record (the large store repeats
     // the small one).
-    for (int32_t i = 0; i < total_entries && i < 2 * SMALL_STORE; ++i) {
-        require(passes_filter(i) == (reference::passes(all_entries[i]) ? 1 : 0));
+    const int32_t compared = std::min(total_entries, 2 * SMALL_STORE);
+    std::vector<int32_t> passing(static_cast<std::size_t>(compared));
+    const int32_t found = collect_filtered_entries(0, compared, passing.data());
+    int32_t expected = 0;
+    for (int32_t i = 0; i < compared; ++i) {
+        if (!reference::passes(all_entries[i])) continue;
+        require(expected < found && passing[static_cast<std::size_t>(expected)] == i);
+        ++expected;
     }
+    require(expected == found);
     require(std::memcmp(store.data(), numbered.data(), store.size() * sizeof(log_entry)) == 0);
     all_entries = nullptr;
     max_entries = 0;

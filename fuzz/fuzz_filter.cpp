@@ -2,8 +2,8 @@
 // field bytes (also past their terminators, as a loaded store has them),
 // some with a URL path or user agent kept whole beside the store, a
 // filter set changed step by step as the dialogs change it, and after every
-// step each record's verdict, the count and the passing indices of the match
-// sets compared. The free-text search is compared on arbitrary texts as
+// step the count and the passing indices of the match sets compared with
+// the reference's verdicts. The free-text search is compared on arbitrary texts as
 // well.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter/passing_set.h"
 #include "filter/text_search.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
@@ -128,15 +128,13 @@ void change_filters(FuzzedDataProvider& in) {
     }
 }
 
-// Each record's verdict, the count and the passing indices taken from the
-// match sets, all against the reference.
+// The count and the passing indices taken from the match sets against the
+// reference's verdict on each record.
 void compare_verdicts() {
     int32_t passing = 0;
     int32_t expected_indices[RECORDS];
     for (int32_t i = 0; i < total_entries; ++i) {
-        bool expected = reference::passes(all_entries[i]);
-        require(passes_filter(i) == (expected ? 1 : 0));
-        if (expected) expected_indices[passing++] = i;
+        if (reference::passes(all_entries[i])) expected_indices[passing++] = i;
     }
     require(count_filtered_entries() == passing);
     int32_t indices[RECORDS];

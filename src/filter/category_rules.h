@@ -1,7 +1,7 @@
 // The rules that filters become to be judged, one kind per way of matching:
 // a status code compared whole, a range of times, an address compared
-// whole, and a case-folded substring. Each kind is prepared from the value
-// of a filter, turns a record field into what it judges, and judges it.
+// whole, and a case-folded substring. Each kind is made from the value of a
+// filter and judges one record field.
 #ifndef VELDRASK_FILTER_CATEGORY_RULES_H
 #define VELDRASK_FILTER_CATEGORY_RULES_H
 
@@ -29,8 +29,6 @@ inline int compare_times(log_time a, log_time b) {
 struct code_rule {
     int32_t code;
 
-    void prepare(int32_t filter_code) { code = filter_code; }
-    static int32_t judged(int32_t status_code) { return status_code; }
     bool matches(int32_t status_code) const { return code == status_code; }
 };
 
@@ -39,11 +37,6 @@ struct range_rule {
     log_time start;
     log_time end;
 
-    void prepare(log_time first, log_time last) {
-        start = first;
-        end = last;
-    }
-    static log_time judged(log_time time) { return time; }
     bool matches(log_time time) const {
         return compare_times(start, time) <= 0 && compare_times(time, end) <= 0;
     }
@@ -83,8 +76,6 @@ struct address_rule {
         const std::size_t last = compared - sizeof head;
         return load_word(field.bytes + last) == load_word(ip_address + last);
     }
-    // The same for a plain zero-terminated text.
-    bool matches(const char* address) const { return std::strcmp(ip_address, address) == 0; }
     // How many bytes of a record's field matching reads at most.
     std::size_t bytes_read() const { return compared; }
 };
@@ -96,11 +87,6 @@ struct pattern_rule {
     folded_pattern<Longest> pattern;
 
     void prepare(const char* text) { fold_pattern(text, pattern); }
-    template <std::size_t N>
-    static text_span judged(const char (&field)[N]) {
-        return field_text(field);
-    }
-    static text_span judged(const text_span& text) { return text; }
     bool matches(const text_span& text) const { return occurs_in(text, pattern); }
 };
 

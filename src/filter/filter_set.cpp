@@ -1,72 +1,88 @@
-// The filter set of the run and its operations, each going over the table
-// of categories and keeping the match sets beside the lists.
+// The filter set of the run and its operations on the data alone.
 #include "filter/filter_set.h"
 
-#include "filter/filter_categories.h"
-#include "filter/match_sets.h"
-#include "filter/passing_set.h"
+#include <algorithm>
+
+#include "ingest/text_field.h"
 
 filter_set filters;
 
 namespace {
 
-// Raised by every operation that changes the set; evaluators compare it
-// with the value they prepared for.
+// Raised by every operation that changes the set.
 uint64_t set_version = 0;
 
 void note_change() {
     ++set_version;
 }
 
-// Closes the gap at `position` in the list of the category of `Row`,
-// keeping the order of the others; a position outside the list changes
-// nothing.
-template <class Row>
-void remove_from(int32_t position) {
-    int32_t& count = filters.*Row::count;
-    if (position < 0 || position >= count) return;
-    auto& list = filters.*Row::list;
-    for (int32_t i = position; i + 1 < count; ++i) list[i] = list[i + 1];
-    remove_match_set(Row::id, position);
-    --count;
-    note_change();
+// The value of a filter copied into its slot, texts bounded by their field.
+void copy_value(status_filter& to, const status_filter& from) {
+    to.code = from.code;
+}
+void copy_value(method_filter& to, const method_filter& from) {
+    copy_to_field(to.pattern, from.pattern);
+}
+void copy_value(ip_filter& to, const ip_filter& from) {
+    copy_to_field(to.ip_address, from.ip_address);
+}
+void copy_value(time_filter& to, const time_filter& from) {
+    to.start = from.start;
+    to.end = from.end;
+}
+void copy_value(user_agent_filter& to, const user_agent_filter& from) {
+    copy_to_field(to.pattern, from.pattern);
+}
+void copy_value(url_filter& to, const url_filter& from) {
+    copy_to_field(to.pattern, from.pattern);
 }
 
-}  // namespace
-
 template <class Filter>
-int32_t append_filter(const Filter& filter) {
-    using row = filter_categories::row_of_filter<Filter>;
-    int32_t& count = filters.*row::count;
+int32_t append_to(Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t& count, const Filter& filter) {
     // The dialogs refuse a full list before they ask for a value.
     if (count < 0 || count >= MAX_FILTERS_PER_TYPE) return count;
-    Filter& slot = (filters.*row::list)[count];
-    row::store(slot, filter);
+    Filter& slot = list[count];
+    copy_value(slot, filter);
     slot.is_exclude = filter.is_exclude != 0 ? 1 : 0;
-    // Until it is counted the slot belongs to no list, so a failure here
-    // leaves the set as it was.
-    reserve_passing_set();
-    decide_match_set(slot, count);
     ++count;
     note_change();
     return count;
 }
 
-template int32_t append_filter(const status_filter& filter);
-template int32_t append_filter(const method_filter& filter);
-template int32_t append_filter(const ip_filter& filter);
-template int32_t append_filter(const time_filter& filter);
-template int32_t append_filter(const user_agent_filter& filter);
-template int32_t append_filter(const url_filter& filter);
+}  // namespace
+
+int32_t append_filter(const status_filter& filter) {
+    return append_to(filters.status_filters, filters.status_count, filter);
+}
+int32_t append_filter(const method_filter& filter) {
+    return append_to(filters.method_filters, filters.method_count, filter);
+}
+int32_t append_filter(const ip_filter& filter) {
+    return append_to(filters.ip_filters, filters.ip_count, filter);
+}
+int32_t append_filter(const time_filter& filter) {
+    return append_to(filters.time_filters, filters.time_count, filter);
+}
+int32_t append_filter(const user_agent_filter& filter) {
+    return append_to(filters.user_agent_filters, filters.user_agent_count, filter);
+}
+int32_t append_filter(const url_filter& filter) {
+    return append_to(filters.url_filters, filters.url_count, filter);
+}
 
 void remove_filter_at(filter_category category, int32_t position) {
-    filter_categories::with(category, [position]<class Row>() { remove_from<Row>(position); });
+    visit_list(filters, category, [position](auto& list, int32_t& count) {
+        if (position < 0 || position >= count) return;
+        std::copy(list + position + 1, list + count, list + position);
+        --count;
+        note_change();
+    });
 }
 
 void reset_filters() {
-    filter_categories::for_each([]<class Row>() { filters.*Row::count = 0; });
-    drop_match_sets();
-    release_passing_set();
+    for (const category_row& row : FILTER_CATEGORIES) {
+        visit_list(filters, row.category, [](auto&, int32_t& count) { count = 0; });
+    }
     filters.mode = FILTER_MODE_AND;
     note_change();
 }
@@ -77,13 +93,19 @@ void set_filter_mode(int32_t mode) {
 }
 
 int32_t filter_count(filter_category category) {
-    return filter_categories::with(category, []<class Row>() { return filters.*Row::count; });
+    return visit_list(filters, category, [](auto&, int32_t count) { return count; });
 }
 
 int32_t total_filter_count() {
     int32_t total = 0;
-    filter_categories::for_each([&total]<class Row>() { total += filters.*Row::count; });
+    for (const category_row& row : FILTER_CATEGORIES) total += filter_count(row.category);
     return total;
+}
+
+bool is_exclusion_at(filter_category category, int32_t position) {
+    return visit_list(filters, category, [position](const auto& list, int32_t) {
+        return list[position].is_exclude != 0;
+    });
 }
 
 uint64_t filter_set_version() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "filter/filter_categories.h"
 #include "ingest/log_entry.h"
 
 inline constexpr int32_t MAX_FILTERS_PER_TYPE = 100;
@@ -57,25 +58,47 @@ struct filter_set {
 };
 
 // The one filter set of the run: empty, AND mode at start. Written only
-// through the operations below; readers read it directly.
+// through the operations below, which call nothing else; readers read it
+// directly.
 extern filter_set filters;
 
-enum class filter_category { status, method, ip, time, user_agent, url };
+// The category of each type of filter.
+constexpr filter_category category_of(const status_filter&) {
+    return filter_category::status;
+}
+constexpr filter_category category_of(const method_filter&) {
+    return filter_category::method;
+}
+constexpr filter_category category_of(const ip_filter&) {
+    return filter_category::ip;
+}
+constexpr filter_category category_of(const time_filter&) {
+    return filter_category::time;
+}
+constexpr filter_category category_of(const user_agent_filter&) {
+    return filter_category::user_agent;
+}
+constexpr filter_category category_of(const url_filter&) {
+    return filter_category::url;
+}
 
-// Appends a filter to its category's list, decides it over the whole store
-// (its match set), and returns the new count. Requires that list to hold
-// fewer than MAX_FILTERS_PER_TYPE filters; text values are copied bounded
-// by their field. Throws std::bad_alloc when no memory is left for the
-// match set; the filter set is unchanged then. `Filter` is one of the six
-// filter types above.
-template <class Filter>
-int32_t append_filter(const Filter& filter);
+// Appends a filter to its category's list and returns the new count; a full
+// list (MAX_FILTERS_PER_TYPE) is left as it is. Text values are copied
+// bounded by their field and always terminated. Decides nothing: the
+// filters' followers notice the change by filter_set_version.
+int32_t append_filter(const status_filter& filter);
+int32_t append_filter(const method_filter& filter);
+int32_t append_filter(const ip_filter& filter);
+int32_t append_filter(const time_filter& filter);
+int32_t append_filter(const user_agent_filter& filter);
+int32_t append_filter(const url_filter& filter);
 
-// Removes the filter at `position` (0 <= position < count) of a category
-// with its match set, keeping the order of the others.
+// Removes the filter at `position` (0 <= position < count) of a category,
+// keeping the order of the others; a position outside the list changes
+// nothing.
 void remove_filter_at(filter_category category, int32_t position);
 
-// Empties all six lists, drops every match set and returns to AND mode.
+// Empties all six lists and returns to AND mode.
 void reset_filters();
 
 // Sets FILTER_MODE_AND or FILTER_MODE_OR.
@@ -85,8 +108,33 @@ void set_filter_mode(int32_t mode);
 int32_t filter_count(filter_category category);
 int32_t total_filter_count();
 
-// Changes whenever the set changes, so evaluators may prepare the set once
-// and reuse the preparation until it changes.
+// Whether the filter at `position` of `category` is an exclusion.
+bool is_exclusion_at(filter_category category, int32_t position);
+
+// Changes whenever the set changes, so that what is derived from the set
+// can tell whether it is still current.
 uint64_t filter_set_version();
+
+// Calls visit(list, count) with the list of `category` in `set` and its
+// count, and returns what it returns: the one dispatch from a category to
+// its list. `set` is `filters` or a copy of it.
+template <class Set, class Visit>
+decltype(auto) visit_list(Set& set, filter_category category, Visit&& visit) {
+    switch (category) {
+        case filter_category::status:
+            return visit(set.status_filters, set.status_count);
+        case filter_category::method:
+            return visit(set.method_filters, set.method_count);
+        case filter_category::ip:
+            return visit(set.ip_filters, set.ip_count);
+        case filter_category::time:
+            return visit(set.time_filters, set.time_count);
+        case filter_category::user_agent:
+            return visit(set.user_agent_filters, set.user_agent_count);
+        case filter_category::url:
+            break;
+    }
+    return visit(set.url_filters, set.url_count);
+}
 
 #endif

@@ -1,111 +1,268 @@
-// The match sets of the filters: the filters to decide put into one walk
-// over the records, which judges a word of records by each of them in turn,
-// and the sets kept in the positions of the lists.
+// The match sets of the filters: each kept with the filter it was decided
+// for, lined up with the lists of the filter set after every change, and
+// the filters still to decide put into one walk over the records, which
+// judges a word of records by each of them in turn.
 #include "filter/match_sets.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
-#include "filter/filter_categories.h"
-#include "filter/passing_entries.h"
+#include "filter/category_rules.h"
 #include "ingest/log_store.h"
+#include "ingest/record_texts.h"
 
 namespace {
 
-// The sets of the category of `Row`; a type of its own for each category,
-// so that the table holds one of each.
-template <class Row>
-struct category_sets {
-    std::array<record_bits, MAX_FILTERS_PER_TYPE> sets;
+// The sets of one category in the positions of its list, each with a copy
+// of the filter it was decided for and whether it holds the verdicts on
+// the store as it is now.
+template <class Filter>
+struct kept_sets {
+    record_bits bits[MAX_FILTERS_PER_TYPE];
+    Filter decided_for[MAX_FILTERS_PER_TYPE];
+    bool decided[MAX_FILTERS_PER_TYPE];
 };
 
-filter_categories::each<category_sets> kept;
+struct {
+    kept_sets<status_filter> status;
+    kept_sets<method_filter> method;
+    kept_sets<ip_filter> ip;
+    kept_sets<time_filter> time;
+    kept_sets<user_agent_filter> user_agent;
+    kept_sets<url_filter> url;
+} kept;
 
-// The store the sets were decided over, and whether that went through.
-const log_entry* decided_entries = nullptr;
-int32_t decided_records = 0;
-bool decided = true;
-uint64_t sets_version = 0;
-
-template <class Row>
-std::array<record_bits, MAX_FILTERS_PER_TYPE>& sets_of() {
-    return std::get<category_sets<Row>>(kept).sets;
+kept_sets<status_filter>& kept_for(const status_filter&) {
+    return kept.status;
+}
+kept_sets<method_filter>& kept_for(const method_filter&) {
+    return kept.method;
+}
+kept_sets<ip_filter>& kept_for(const ip_filter&) {
+    return kept.ip;
+}
+kept_sets<time_filter>& kept_for(const time_filter&) {
+    return kept.time;
+}
+kept_sets<user_agent_filter>& kept_for(const user_agent_filter&) {
+    return kept.user_agent;
+}
+kept_sets<url_filter>& kept_for(const url_filter&) {
+    return kept.url;
 }
 
-// The filters of the category of `Row` that the next walk decides: their
-// rules and the sets their verdicts go to.
-template <class Row>
-struct category_walk {
+// Whether two filters match the same records; whether they include or
+// exclude plays no part in their sets.
+bool same_value(const status_filter& a, const status_filter& b) {
+    return a.code == b.code;
+}
+bool same_value(const method_filter& a, const method_filter& b) {
+    return std::strcmp(a.pattern, b.pattern) == 0;
+}
+bool same_value(const ip_filter& a, const ip_filter& b) {
+    return std::strcmp(a.ip_address, b.ip_address) == 0;
+}
+bool same_value(const time_filter& a, const time_filter& b) {
+    return compare_times(a.start, b.start) == 0 && compare_times(a.end, b.end) == 0;
+}
+bool same_value(const user_agent_filter& a, const user_agent_filter& b) {
+    return std::strcmp(a.pattern, b.pattern) == 0;
+}
+bool same_value(const url_filter& a, const url_filter& b) {
+    return std::strcmp(a.pattern, b.pattern) == 0;
+}
+
+// The rules of one category that the next walk decides, and the sets their
+// verdicts go to.
+template <class Rule>
+struct planned_rules {
     int32_t count;
-    typename Row::rule rules[MAX_FILTERS_PER_TYPE];
+    Rule rules[MAX_FILTERS_PER_TYPE];
     record_bits* sets[MAX_FILTERS_PER_TYPE];
 };
 
-filter_categories::each<category_walk> walk;
+struct {
+    planned_rules<code_rule> status;
+    planned_rules<pattern_rule<sizeof(method_filter::pattern) - 1>> method;
+    planned_rules<address_rule> ip;
+    planned_rules<range_rule> time;
+    planned_rules<pattern_rule<sizeof(user_agent_filter::pattern) - 1>> user_agent;
+    planned_rules<pattern_rule<sizeof(url_filter::pattern) - 1>> url;
+} plan;
+
+// The slot of the next planned rule, its verdicts going to `set`, which is
+// first made to fit the store. Throws std::bad_alloc when no memory is left
+// for the set; nothing is planned then.
+template <class Rule>
+Rule& next_rule(planned_rules<Rule>& planned, record_bits& set) {
+    set.resize(total_entries);
+    planned.sets[planned.count] = &set;
+    return planned.rules[planned.count++];
+}
+
+// Each filter made into the rule of its category.
+void plan_filter(const status_filter& filter, record_bits& set) {
+    next_rule(plan.status, set).code = filter.code;
+}
+void plan_filter(const method_filter& filter, record_bits& set) {
+    next_rule(plan.method, set).prepare(filter.pattern);
+}
+void plan_filter(const ip_filter& filter, record_bits& set) {
+    next_rule(plan.ip, set).prepare(filter.ip_address);
+}
+void plan_filter(const time_filter& filter, record_bits& set) {
+    range_rule& rule = next_rule(plan.time, set);
+    rule.start = filter.start;
+    rule.end = filter.end;
+}
+void plan_filter(const user_agent_filter& filter, record_bits& set) {
+    next_rule(plan.user_agent, set).prepare(filter.pattern);
+}
+void plan_filter(const url_filter& filter, record_bits& set) {
+    next_rule(plan.url, set).prepare(filter.pattern);
+}
+
+void clear_plan() {
+    plan.status.count = 0;
+    plan.method.count = 0;
+    plan.ip.count = 0;
+    plan.time.count = 0;
+    plan.user_agent.count = 0;
+    plan.url.count = 0;
+}
+
+// The store the sets were decided over, the filter set they were lined up
+// with, and whether every set was decided then.
+const log_entry* decided_entries = nullptr;
+int32_t decided_records = 0;
+uint64_t lined_up_version = 0;
+bool complete = false;
+uint64_t sets_version = 0;
+
+template <class Filter>
+void swap_slots(kept_sets<Filter>& sets, int32_t a, int32_t b) {
+    if (a == b) return;
+    std::swap(sets.bits[a], sets.bits[b]);
+    std::swap(sets.decided_for[a], sets.decided_for[b]);
+    std::swap(sets.decided[a], sets.decided[b]);
+}
+
+// The slot at or after `from` for `filter`: one whose set was decided for
+// the same value, else one that holds no decided set (so that the decided
+// ones stay for the filters after it), else `from` itself.
+template <class Filter>
+int32_t slot_for(const kept_sets<Filter>& sets, const Filter& filter, int32_t from) {
+    for (int32_t j = from; j < MAX_FILTERS_PER_TYPE; ++j) {
+        if (sets.decided[j] && same_value(sets.decided_for[j], filter)) return j;
+    }
+    for (int32_t j = from; j < MAX_FILTERS_PER_TYPE; ++j) {
+        if (!sets.decided[j]) return j;
+    }
+    return from;
+}
+
+// Puts the sets of a category into the positions of its filters, plans the
+// filters without a decided set, and frees the sets past the list.
+template <class Filter>
+void line_up(const Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t count) {
+    kept_sets<Filter>& sets = kept_for(list[0]);
+    count = std::clamp(count, int32_t{0}, MAX_FILTERS_PER_TYPE);
+    for (int32_t k = 0; k < count; ++k) {
+        swap_slots(sets, k, slot_for(sets, list[k], k));
+        if (sets.decided[k] && same_value(sets.decided_for[k], list[k])) continue;
+        sets.decided[k] = false;
+        sets.decided_for[k] = list[k];
+        plan_filter(list[k], sets.bits[k]);
+    }
+    for (int32_t k = count; k < MAX_FILTERS_PER_TYPE; ++k) {
+        sets.bits[k].release();
+        sets.decided[k] = false;
+    }
+}
+
+template <class Filter>
+void mark_decided(const Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t count) {
+    kept_sets<Filter>& sets = kept_for(list[0]);
+    count = std::clamp(count, int32_t{0}, MAX_FILTERS_PER_TYPE);
+    std::fill(sets.decided, sets.decided + count, true);
+}
+
+template <class Filter>
+void forget_decisions(const Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t) {
+    kept_sets<Filter>& sets = kept_for(list[0]);
+    std::fill(std::begin(sets.decided), std::end(sets.decided), false);
+}
+
+void forget_every_decision() {
+    for (const category_row& row : FILTER_CATEGORIES) {
+        visit_list(filters, row.category,
+                   [](const auto& list, int32_t count) { forget_decisions(list, count); });
+    }
+}
 
 // Offsets in a record of bytes whose cache lines hold the fields that the
-// planned filters read.
+// planned rules read.
+constexpr std::size_t most_cache_lines() {
+    std::size_t lines = 0;
+    for (const category_row& row : FILTER_CATEGORIES) lines += cache_line_count(row.judged);
+    return lines;
+}
+
 struct fetched_lines {
-    std::size_t offsets[filter_categories::cache_lines];
+    std::size_t offsets[most_cache_lines()];
     std::size_t count;
 };
 
 fetched_lines fetched;
 
-template <class Row>
-category_walk<Row>& walk_of() {
-    return std::get<category_walk<Row>>(walk);
+bool holds_planned(filter_category category) {
+    switch (category) {
+        case filter_category::status:
+            return plan.status.count > 0;
+        case filter_category::method:
+            return plan.method.count > 0;
+        case filter_category::ip:
+            return plan.ip.count > 0;
+        case filter_category::time:
+            return plan.time.count > 0;
+        case filter_category::user_agent:
+            return plan.user_agent.count > 0;
+        case filter_category::url:
+            break;
+    }
+    return plan.url.count > 0;
 }
 
-void clear_walk() {
-    filter_categories::for_each([]<class Row>() { walk_of<Row>().count = 0; });
-}
-
-// Puts `filter` into the next walk, its verdicts going to `set`, which is
-// first made to fit the store. Throws std::bad_alloc when no memory is
-// left for the set.
-template <class Row>
-void plan_filter(const typename Row::filter& filter, record_bits& set) {
-    set.resize(total_entries);
-    category_walk<Row>& planned = walk_of<Row>();
-    Row::prepare(filter, planned.rules[planned.count]);
-    planned.sets[planned.count] = &set;
-    ++planned.count;
-}
-
-// The part of a record that the planned filters of the category of `Row`
-// read: that of the category, or less where each rule tells how much of
-// its field it reads (an address no longer than the filter's).
-template <class Row>
-record_part part_read(const category_walk<Row>& planned) {
-    record_part part = Row::part;
-    if constexpr (requires(const typename Row::rule& rule) { rule.bytes_read(); }) {
+// The part of a record that the planned rules of a category read: that of
+// the category, or less for addresses no longer than the longest planned.
+record_part part_read(const category_row& row) {
+    record_part part = row.judged;
+    if (row.category == filter_category::ip) {
         std::size_t most = 1;
-        for (int32_t k = 0; k < planned.count; ++k) {
-            most = std::max(most, planned.rules[k].bytes_read());
+        for (int32_t k = 0; k < plan.ip.count; ++k) {
+            most = std::max(most, plan.ip.rules[k].bytes_read());
         }
         part.bytes = std::min(part.bytes, most);
     }
     return part;
 }
 
-// Lists the cache lines of a record that the planned filters read.
+// Lists the cache lines of a record that the planned rules read.
 void plan_fetches() {
     fetched.count = 0;
-    filter_categories::for_each([]<class Row>() {
-        const category_walk<Row>& planned = walk_of<Row>();
-        if (planned.count == 0) return;
-        for_each_cache_line(part_read(planned),
+    for (const category_row& row : FILTER_CATEGORIES) {
+        if (!holds_planned(row.category)) continue;
+        for_each_cache_line(part_read(row),
                             [](std::size_t offset) { fetched.offsets[fetched.count++] = offset; });
-    });
+    }
 }
 
 // Records between the one whose fields are asked for and the one judged.
 constexpr int32_t FETCH_DISTANCE = 32;
 
-// Asks for the cache lines of `e` that the planned filters read. Kept
+// Asks for the cache lines of `e` that the planned rules read. Kept
 // inline: a call of a function that only prefetches may be dropped.
 [[gnu::always_inline]] inline void fetch_judged(const log_entry& e) {
     const char* record = reinterpret_cast<const char*>(&e);
@@ -122,40 +279,61 @@ struct word_records {
     bool fetch;
 };
 
-// The verdicts of `rule` on the records of `word`, bit k for record k, by
-// the same match that passes_filter uses.
-template <class Row, bool Fetch>
-[[gnu::always_inline]] inline uint64_t judge_word(const typename Row::rule& rule,
-                                                  const word_records& word) {
+// The verdicts of `rule` on the records of `word`, bit k for record k.
+template <bool Fetch, class Rule, class Judged>
+[[gnu::always_inline]] inline uint64_t judge_word(const Rule& rule, const word_records& word,
+                                                  Judged judged) {
     uint64_t bits = 0;
     for (int32_t k = 0; k < word.count; ++k) {
         if (Fetch && word.count - k + word.ahead > FETCH_DISTANCE) {
             fetch_judged(word.first[k + FETCH_DISTANCE]);
         }
-        bits |= uint64_t{rule.matches(Row::judged_in(word.first[k]))} << k;
+        bits |= uint64_t{rule.matches(judged(word.first[k]))} << k;
     }
     return bits;
 }
 
-// Writes the verdicts of every planned filter of the category of `Row` on
-// the records of `word` into word `w` of their sets. The first filter of
-// the walk to read the records asks for those further on; the others find
-// the records' fields in the cache.
-template <class Row>
-void judge_planned(word_records& word, std::size_t w) {
-    category_walk<Row>& planned = walk_of<Row>();
+// Writes the verdicts of every planned rule of a category on the records
+// of `word` into word `w` of their sets. The first rule of the walk to read
+// the records asks for those further on; the others find them in the cache.
+template <class Rule, class Judged>
+void judge_each(const planned_rules<Rule>& planned, word_records& word, std::size_t w,
+                Judged judged) {
     for (int32_t k = 0; k < planned.count; ++k) {
-        const typename Row::rule& rule = planned.rules[k];
-        planned.sets[k]->words()[w] =
-            word.fetch ? judge_word<Row, true>(rule, word) : judge_word<Row, false>(rule, word);
+        const Rule& rule = planned.rules[k];
+        planned.sets[k]->words()[w] = word.fetch ? judge_word<true>(rule, word, judged)
+                                                 : judge_word<false>(rule, word, judged);
         word.fetch = false;
     }
 }
 
-// Decides every planned filter of the categories of `Rows` over the store,
-// a word of records at a time, each record's fields fetched a few records
-// ahead. Nothing planned: no record is read.
-template <class... Rows>
+// What each category's rules judge of a record.
+void judge_category(filter_category category, word_records& word, std::size_t w) {
+    switch (category) {
+        case filter_category::status:
+            return judge_each(plan.status, word, w,
+                              [](const log_entry& e) { return e.status_code; });
+        case filter_category::method:
+            return judge_each(plan.method, word, w,
+                              [](const log_entry& e) { return field_text(e.method); });
+        case filter_category::ip:
+            return judge_each(plan.ip, word, w, [](const log_entry& e) {
+                return address_rule::judged(e.ip_address);
+            });
+        case filter_category::time:
+            return judge_each(plan.time, word, w, [](const log_entry& e) { return e.time; });
+        case filter_category::user_agent:
+            return judge_each(plan.user_agent, word, w,
+                              [](const log_entry& e) { return user_agent_text(e); });
+        case filter_category::url:
+            return judge_each(plan.url, word, w,
+                              [](const log_entry& e) { return url_path_text(e); });
+    }
+}
+
+// Decides every planned rule over the store, a word of records at a time,
+// each record's fields fetched a few records ahead. Nothing planned: no
+// record is read.
 void walk_store() {
     plan_fetches();
     if (fetched.count == 0) return;
@@ -167,7 +345,7 @@ void walk_store() {
         const auto low = static_cast<int32_t>(w * RECORDS_PER_WORD);
         const int32_t in_word = std::min(total - low, RECORDS_PER_WORD);
         word_records word{all_entries + low, in_word, total - low - in_word, true};
-        (judge_planned<Rows>(word, w), ...);
+        for (const category_row& row : FILTER_CATEGORIES) judge_category(row.category, word, w);
     }
 }
 
@@ -177,67 +355,37 @@ bool store_changed() {
 
 }  // namespace
 
-template <class Filter>
-void decide_match_set(const Filter& filter, int32_t position) {
-    using row = filter_categories::row_of_filter<Filter>;
-    if (position < 0 || position >= MAX_FILTERS_PER_TYPE) return;
-    keep_match_sets_current();
-    record_bits set;
-    clear_walk();
-    plan_filter<row>(filter, set);
-    // A walk made for the one category it judges.
-    walk_store<row>();
-    sets_of<row>()[static_cast<std::size_t>(position)] = std::move(set);
+void keep_match_sets_current() {
+    if (complete && !store_changed() && lined_up_version == filter_set_version()) return;
+    if (store_changed()) forget_every_decision();
+    complete = false;
     ++sets_version;
+    clear_plan();
+    for (const category_row& row : FILTER_CATEGORIES) {
+        visit_list(filters, row.category,
+                   [](const auto& list, int32_t count) { line_up(list, count); });
+    }
+    walk_store();
+    for (const category_row& row : FILTER_CATEGORIES) {
+        visit_list(filters, row.category,
+                   [](const auto& list, int32_t count) { mark_decided(list, count); });
+    }
+    decided_entries = all_entries;
+    decided_records = total_entries;
+    lined_up_version = filter_set_version();
+    complete = true;
 }
 
-template void decide_match_set(const status_filter& filter, int32_t position);
-template void decide_match_set(const method_filter& filter, int32_t position);
-template void decide_match_set(const ip_filter& filter, int32_t position);
-template void decide_match_set(const time_filter& filter, int32_t position);
-template void decide_match_set(const user_agent_filter& filter, int32_t position);
-template void decide_match_set(const url_filter& filter, int32_t position);
-
-void remove_match_set(filter_category category, int32_t position) {
-    if (position < 0 || position >= MAX_FILTERS_PER_TYPE) return;
-    filter_categories::with(category, [position]<class Row>() {
-        auto& sets = sets_of<Row>();
-        std::rotate(sets.begin() + position, sets.begin() + position + 1, sets.end());
-        sets.back().release();
-    });
-    ++sets_version;
-}
-
-void drop_match_sets() {
-    filter_categories::for_each([]<class Row>() {
-        for (record_bits& set : sets_of<Row>()) set.release();
-    });
-    ++sets_version;
-}
-
-const record_bits* match_sets_of(filter_category category) {
-    return filter_categories::with(
-        category, []<class Row>() -> const record_bits* { return sets_of<Row>().data(); });
+const record_bits& match_set_at(filter_category category, int32_t position) {
+    return visit_list(filters, category,
+                      [position](const auto& list, int32_t) -> const record_bits& {
+                          return kept_for(list[0]).bits[position];
+                      });
 }
 
 void refresh_match_sets() {
-    decided = false;
-    ++sets_version;
-    clear_walk();
-    filter_categories::for_each([]<class Row>() {
-        const int32_t count = std::clamp(filters.*Row::count, int32_t{0}, MAX_FILTERS_PER_TYPE);
-        for (int32_t k = 0; k < count; ++k) {
-            plan_filter<Row>((filters.*Row::list)[k], sets_of<Row>()[static_cast<std::size_t>(k)]);
-        }
-    });
-    filter_categories::with_all([]<class... Rows>() { walk_store<Rows...>(); });
-    decided_entries = all_entries;
-    decided_records = total_entries;
-    decided = true;
-}
-
-void keep_match_sets_current() {
-    if (!decided || store_changed()) refresh_match_sets();
+    forget_every_decision();
+    complete = false;
 }
 
 uint64_t match_sets_version() {

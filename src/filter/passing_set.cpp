@@ -1,14 +1,10 @@
-// The filter set's result: the match sets combined after the evaluation
-// rules, its count, and the passing indices of a range taken from it.
+// The filter set's result: the match sets combined by the rule of
+// evaluation, its count, and the passing indices of a range taken from it.
 #include "filter/passing_set.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 
-#include "filter/filter_categories.h"
-#include "filter/filter_eval.h"
-#include "filter/filter_set.h"
 #include "filter/match_sets.h"
 #include "filter/record_bits.h"
 #include "ingest/log_store.h"
@@ -33,14 +29,14 @@ constexpr std::size_t CHUNK_WORDS = 512;
 // every inclusion of the filter set.
 template <class Apply>
 void for_each_match_set(bool exclusions, Apply apply) {
-    filter_categories::for_each([exclusions, &apply]<class Row>() {
-        const auto& list = filters.*Row::list;
-        const record_bits* const sets = match_sets_of(Row::id);
-        const int32_t count = std::clamp(filters.*Row::count, int32_t{0}, MAX_FILTERS_PER_TYPE);
+    for (const category_row& row : FILTER_CATEGORIES) {
+        const int32_t count =
+            std::clamp(filter_count(row.category), int32_t{0}, MAX_FILTERS_PER_TYPE);
         for (int32_t k = 0; k < count; ++k) {
-            if ((list[k].is_exclude != 0) == exclusions) apply(sets[k]);
+            if (is_exclusion_at(row.category, k) == exclusions)
+                apply(match_set_at(row.category, k));
         }
-    });
+    }
 }
 
 bool holds_inclusion() {
@@ -55,7 +51,7 @@ void clear_past_last(record_bits& set) {
     if (used != 0) set.words()[set.word_count() - 1] &= (uint64_t{1} << used) - 1;
 }
 
-// The evaluation rules. A record that any exclusion matches fails. Of the
+// The rule of evaluation. A record that any exclusion matches fails. Of the
 // others, in AND mode those pass that every inclusion matches (so every
 // category accepts them); in OR mode those that at least one inclusion of
 // any category matches, or all of them when no category holds an inclusion.
@@ -97,6 +93,8 @@ const combined_result& current_result() {
         combine(result.passing);
         result.count = result.passing.count();
     } else {
+        // Without any filter every record passes, and the bits are not needed.
+        result.passing.release();
         result.count = total_entries;
     }
     result.filters_version = filter_set_version();
@@ -106,16 +104,6 @@ const combined_result& current_result() {
 }
 
 }  // namespace
-
-void reserve_passing_set() {
-    result.ready = false;
-    result.passing.resize(total_entries);
-}
-
-void release_passing_set() {
-    result.ready = false;
-    result.passing.release();
-}
 
 int32_t count_filtered_entries() {
     return current_result().count;
@@ -133,3 +121,25 @@ int32_t collect_filtered_entries(int32_t begin, int32_t end, int32_t* indices) {
     }
     return current.passing.collect(begin, end, indices);
 }
+
+template <class Filter>
+int32_t add_filter(const Filter& filter) {
+    const int32_t before = total_filter_count();
+    const int32_t count = append_filter(filter);
+    if (total_filter_count() == before) return count;
+    try {
+        current_result();
+    } catch (...) {
+        // The filter goes again, so that nothing shows it half added.
+        remove_filter_at(category_of(filter), count - 1);
+        throw;
+    }
+    return count;
+}
+
+template int32_t add_filter(const status_filter& filter);
+template int32_t add_filter(const method_filter& filter);
+template int32_t add_filter(const ip_filter& filter);
+template int32_t add_filter(const time_filter& filter);
+template int32_t add_filter(const user_agent_filter& filter);
+template int32_t add_filter(const url_filter& filter);

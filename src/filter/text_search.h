@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ingest/byte_block.h"
+#include "ingest/record_texts.h"
 
 // Folds the `length` bytes at `pattern` into `bytes` and `case_bits`, and
 // fills both with zeros from `length` up to `room`. A text byte t matches
@@ -59,32 +60,9 @@ void fold_pattern(const char* pattern, folded_pattern<Longest>& out) {
     out.head = head_of(out.bytes, out.case_bits);
 }
 
-// The bytes of a text that take part in a search (none of them zero), and
-// how many bytes from `bytes` on may be loaded: a record field may be read
-// whole, past its terminator.
-struct text_span {
-    const unsigned char* bytes;
-    std::size_t length;
-    std::size_t readable;
-};
-
 // A text given only by its pointer: its bytes up to the terminator; nothing
 // past the terminator is readable.
 text_span bounded_text(const char* text);
-
-// A record field: its bytes up to its terminator, and the whole field
-// readable, nothing past its end.
-template <std::size_t N>
-text_span field_text(const char (&field)[N]) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(field);
-    std::size_t i = 0;
-    for (; i + BLOCK_BYTES <= N; i += BLOCK_BYTES) {
-        const uint32_t ends = bits_of(load_block(bytes + i) == 0);
-        if (ends != 0) return {bytes, i + static_cast<std::size_t>(std::countr_zero(ends)), N};
-    }
-    while (i < N && bytes[i] != 0) ++i;
-    return {bytes, i, N};
-}
 
 // The bits of the first `count` positions of a block.
 inline uint32_t first_positions(std::size_t count) {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "filter/filter_eval.h"
 #include "filter/match_sets.h"
 #include "filter/passing_entries.h"
+#include "filter/passing_set.h"
 #include "ingest/load_progress.h"
 #include "ingest/load_report.h"
 #include "ingest/log_loader.h"

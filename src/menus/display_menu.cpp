@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "console/console_input.h"
-#include "filter/filter_eval.h"
+#include "filter/passing_set.h"
 #include "menus/menu_runner.h"
 #include "reports/csv_export.h"
 #include "reports/entry_table.h"

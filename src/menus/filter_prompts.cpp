@@ -7,6 +7,7 @@
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
+#include "filter/passing_set.h"
 #include "ingest/log_entry.h"
 #include "menus/menu_runner.h"
 
@@ -195,7 +196,7 @@ void add_filter_of_kind() {
     filter.is_exclude = answer == 2 ? 1 : 0;
     // Without memory for its match set the filter is not added, and the
     // exception leaves before the confirmation.
-    std::printf(Kind::confirmation, append_filter(filter));
+    std::printf(Kind::confirmation, add_filter(filter));
 }
 
 }  // namespace

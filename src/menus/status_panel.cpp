@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/terminal_text.h"
-#include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter/passing_set.h"
 #include "ingest/log_store.h"
 #include "ingest/text_field.h"
 #include "menus/mode_name.h"

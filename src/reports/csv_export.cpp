@@ -14,6 +14,7 @@
 #include "filter/passing_entries.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_entry.h"
+#include "ingest/record_parts.h"
 #include "reports/csv_row.h"
 #include "reports/replacing_file.h"
 

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "filter/record_texts.h"
 #include "ingest/long_texts.h"
+#include "ingest/record_texts.h"
 #include "ingest/text_field.h"
 #include "reports/civil_time.h"
 #include "reports/decimal_text.h"

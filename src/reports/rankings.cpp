@@ -13,6 +13,7 @@
 #include "filter/passing_entries.h"
 #include "ingest/address_numbers.h"
 #include "ingest/long_texts.h"
+#include "ingest/record_parts.h"
 #include "ingest/value_tally.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "filter/passing_entries.h"
 #include "ingest/log_store.h"
+#include "ingest/record_parts.h"
 
 namespace {
 

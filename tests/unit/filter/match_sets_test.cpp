@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "fault_support.h"
-#include "filter/filter_eval.h"
 #include "filter/filter_set.h"
+#include "filter/passing_set.h"
 #include "filter_builders.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
+#include "reference_filter.h"
 #include "test_support.h"
 
 namespace {
@@ -80,7 +81,7 @@ constexpr log_time MAY_3 = {3, 5, 2023, 0, 0, 0};
 constexpr log_time MAY_3_END = {3, 5, 2023, 23, 59, 59};
 
 // Adds the filter of `category` with value `value` (0 to 2) of its kind.
-void add_filter(filter_category category, int value, int32_t is_exclude) {
+void add_value_filter(filter_category category, int value, int32_t is_exclude) {
     switch (category) {
         case filter_category::status:
             append_filter(status_filter{STATUSES[value], is_exclude});
@@ -132,7 +133,7 @@ constexpr step RESET = {change::reset, filter_category::status, 0, 0};
 void apply(const step& s) {
     switch (s.what) {
         case change::add:
-            add_filter(s.category, s.value, s.is_exclude);
+            add_value_filter(s.category, s.value, s.is_exclude);
             break;
         case change::remove:
             remove_filter_at(s.category, s.value);
@@ -154,7 +155,7 @@ void apply(const step& s) {
 void expect_passing_set_agrees() {
     std::vector<int32_t> expected;
     for (int32_t i = 0; i < total_entries; ++i) {
-        if (passes_filter(i) == 1) expected.push_back(i);
+        if (reference::passes(all_entries[i])) expected.push_back(i);
     }
     std::vector<int32_t> collected(static_cast<std::size_t>(total_entries));
     collected.resize(
@@ -256,8 +257,8 @@ TEST_F(match_sets_test, passing_set_agrees_over_several_blocks_of_words) {
 TEST_F(match_sets_test, the_sets_follow_the_store) {
     install_entries(varied_records(RECORDS));
     set_filter_mode(FILTER_MODE_OR);
-    add_filter(C::status, 1, INCLUDE);
-    add_filter(C::user_agent, 1, EXCLUDE);
+    add_value_filter(C::status, 1, INCLUDE);
+    add_value_filter(C::user_agent, 1, EXCLUDE);
     {
         SCOPED_TRACE("fewer records: noticed by itself");
         total_entries = 100;
@@ -287,11 +288,11 @@ TEST_F(match_sets_test, a_filter_without_memory_for_its_set_changes_nothing) {
     for (const int before : {0, 1}) {
         SCOPED_TRACE(std::to_string(before) + " filters before");
         reset_filters();
-        if (before == 1) add_filter(C::status, 1, INCLUDE);
+        if (before == 1) add_value_filter(C::status, 1, INCLUDE);
         const int32_t passing = count_filtered_entries();
         {
             failing_allocations none;
-            EXPECT_THROW(append_filter(user_agent_rule("bot", EXCLUDE)), std::bad_alloc);
+            EXPECT_THROW(add_filter(user_agent_rule("bot", EXCLUDE)), std::bad_alloc);
         }
         EXPECT_EQ(filter_count(C::user_agent), 0);
         EXPECT_EQ(total_filter_count(), before);
@@ -304,8 +305,8 @@ TEST_F(match_sets_test, a_filter_without_memory_for_its_set_changes_nothing) {
 TEST_F(match_sets_test, a_store_grown_without_memory_is_decided_at_the_next_count) {
     install_entries(varied_records(2000));
     total_entries = 100;
-    add_filter(C::status, 1, INCLUDE);
-    add_filter(C::url, 1, EXCLUDE);
+    add_value_filter(C::status, 1, INCLUDE);
+    add_value_filter(C::url, 1, EXCLUDE);
     total_entries = 2000;
     {
         failing_allocations none;

@@ -1,5 +1,5 @@
-#ifndef VELDRASK_FUZZ_REFERENCE_PARSER_H
-#define VELDRASK_FUZZ_REFERENCE_PARSER_H
+#ifndef VELDRASK_TESTS_REFERENCE_REFERENCE_PARSER_H
+#define VELDRASK_TESTS_REFERENCE_REFERENCE_PARSER_H
 
 // The line parser written the plain way: one cursor walking the
 // zero-terminated text byte by byte, step after step, to hold the real

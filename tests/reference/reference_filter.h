@@ -1,5 +1,5 @@
-#ifndef VELDRASK_FUZZ_REFERENCE_FILTER_H
-#define VELDRASK_FUZZ_REFERENCE_FILTER_H
+#ifndef VELDRASK_TESTS_REFERENCE_REFERENCE_FILTER_H
+#define VELDRASK_TESTS_REFERENCE_REFERENCE_FILTER_H
 
 // The filter evaluation written the plain way, straight from its rules and
 // with no preparation or shortcuts, to hold the real one against. The URL

@@ -1,4 +1,4 @@
-#include "filter/filter_eval.h"
+#include "filter/passing_set.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,14 +8,14 @@
 
 #include "filter/filter_set.h"
 #include "filter/passing_entries.h"
-#include "filter/prepared_filters.h"
 #include "filter_builders.h"
 #include "ingest/log_store.h"
+#include "reference_filter.h"
 #include "test_support.h"
 
 namespace {
 
-using filter_eval_test = veldrask_test;
+using passing_set_test = veldrask_test;
 
 log_entry record(int32_t status, const char* method, const char* ip, log_time time,
                  const std::string& user_agent, const std::string& url) {
@@ -60,7 +60,7 @@ const std::vector<int> EVERY_RECORD = {0, 1, 2, 3, 4, 5};
 std::vector<int> passing_records() {
     std::vector<int> passing;
     for (int32_t i = 0; i < total_entries; ++i) {
-        if (passes_filter(i)) passing.push_back(i);
+        if (reference::passes(all_entries[i])) passing.push_back(i);
     }
     return passing;
 }
@@ -68,7 +68,7 @@ std::vector<int> passing_records() {
 const log_time MAY_1_START = {1, 5, 2023, 0, 0, 0};
 const log_time MAY_1_END = {1, 5, 2023, 23, 59, 59};
 
-TEST_F(filter_eval_test, passes_filter_selects_as_the_mode_and_the_filters_say) {
+TEST_F(passing_set_test, the_passing_set_selects_as_the_mode_and_the_filters_say) {
     install_entries(sample_records());
     const std::string long_pattern = pattern_255() + std::string(45, 'Z');
     std::string changed_pattern = long_pattern;
@@ -289,32 +289,12 @@ TEST_F(filter_eval_test, passes_filter_selects_as_the_mode_and_the_filters_say) 
     }
 }
 
-TEST_F(filter_eval_test, category_predicates_judge_a_field_value) {
-    set_filter_mode(FILTER_MODE_OR);
-    append_filter(user_agent_rule("bot", EXCLUDE));
-    append_filter(status_filter{404, INCLUDE});
-    append_filter(url_rule("/" + std::string(510, 'a'), INCLUDE));
-
-    EXPECT_EQ(status_code_matches(404), 1);
-    EXPECT_EQ(status_code_matches(200), 0);
-    EXPECT_EQ(user_agent_matches("Googlebot/2.1"), 0);
-    EXPECT_EQ(user_agent_matches("Mozilla/5.0"), 1);
-    // A raw text is searched whole, also beyond the width of a record field.
-    EXPECT_EQ(url_matches(("/" + std::string(600, 'A')).c_str()), 1);
-    EXPECT_EQ(url_matches((std::string(300, 'b') + "/" + std::string(300, 'A')).c_str()), 0);
-    EXPECT_EQ(url_matches((std::string(1500, 'b') + "/" + std::string(510, 'A')).c_str()), 1);
-    // Categories without filters accept anything.
-    EXPECT_EQ(method_matches("PROPFIND"), 1);
-    EXPECT_EQ(ip_address_matches("::1"), 1);
-    EXPECT_EQ(time_matches({0, 0, 0, 0, 0, 0}), 1);
-}
-
 std::string request_line(const std::string& target, const std::string& agent) {
     return "192.0.2.1 - - [10/Oct/2023:13:55:36 +0000] \"GET " + target +
            " HTTP/1.1\" 200 5 \"-\" \"" + agent + "\"\n";
 }
 
-TEST_F(filter_eval_test, whole_texts_beside_the_store_are_searched) {
+TEST_F(passing_set_test, whole_texts_beside_the_store_are_searched) {
     const std::string long_target = "/" + std::string(3988, 'A') + "/etc/passwd";
     const std::string full_target = "/" + std::string(1016, 'B') + "passwd";
     install_entries({
@@ -370,13 +350,13 @@ TEST_F(filter_eval_test, whole_texts_beside_the_store_are_searched) {
     }
 }
 
-TEST_F(filter_eval_test, count_on_an_empty_store_is_zero) {
+TEST_F(passing_set_test, count_on_an_empty_store_is_zero) {
     EXPECT_EQ(count_filtered_entries(), 0);
     append_filter(status_filter{404, EXCLUDE});
     EXPECT_EQ(count_filtered_entries(), 0);
 }
 
-TEST_F(filter_eval_test, each_change_of_the_set_shows_in_the_next_evaluation) {
+TEST_F(passing_set_test, each_change_of_the_set_shows_in_the_next_evaluation) {
     install_entries(sample_records());
     struct step {
         const char* why;
@@ -415,9 +395,9 @@ TEST_F(filter_eval_test, each_change_of_the_set_shows_in_the_next_evaluation) {
     }
 }
 
-// The bulk walks decide as passes_filter does, over any range and across
+// The bulk walks decide as the plain rule does, over any range and across
 // the blocks in which for_each_passing_entry takes them.
-TEST_F(filter_eval_test, bulk_walks_agree_with_passes_filter) {
+TEST_F(passing_set_test, bulk_walks_agree_with_the_plain_rule) {
     std::vector<log_entry> many;
     const std::vector<log_entry> samples = sample_records();
     for (int32_t k = 0; k < 2 * PASSING_BLOCK + 123; ++k) {

@@ -1,4 +1,4 @@
-#include "filter/passing_entries.h"
+#include "ingest/record_parts.h"
 
 #include <gtest/gtest.h>
 
