@@ -81,8 +81,8 @@ memcheck:
 		ctest --test-dir $(DEBUG) -R 'e2e\.run/' --output-on-failure -j $(JOBS)
 
 # Benchmarks: a Release build of its own, generated logs in build/bench
-# (never committed), then one table of every figure beside its floor. Not
-# part of `make test` or CI.
+# (never committed), then one table of every figure beside its floor,
+# printed and written to bench/REPORT.md. Not part of `make test` or CI.
 BENCH := build/bench
 
 bench:

@@ -2,7 +2,8 @@
 # Runs every benchmark and prints one table: each figure (median of RUNS runs,
 # with min and max) next to the floor it is compared with, the ratio of the
 # medians, which the target is checked on, and the ratio of the minima, the
-# runs least disturbed by the rest of the machine.
+# runs least disturbed by the rest of the machine. The same table, with the
+# machine and the settings it was taken with, replaces bench/REPORT.md.
 # Figures and floors are measured in the same run, interleaved, so that the
 # ratios hold on a noisy machine.
 #
@@ -19,6 +20,7 @@
 set -euo pipefail
 
 build=$(cd "${1:?usage: run_bench.sh BUILD_DIR}" && pwd)
+script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 runs=${BENCH_RUNS:-5}
 read -r -a sizes <<< "${BENCH_SIZES:-1000000 5000000}"
 read -r -a goaccess_wanted <<< "${BENCH_GOACCESS_SIZES-1000000}"
@@ -357,7 +359,11 @@ store_floors() {
     echo "limit_64mib 65536" >> "$samples"
 }
 
-print_table() {
+# One line per table row, fields separated by "|": label, figure median,
+# min, max, floor key, floor median, min, max (each "-" when not measured),
+# ratio of the medians, its sign and target, the verdict (met, MISSED, "no
+# target" or "not measured") and the ratio of the minima.
+measured_rows() {
     table_rows | awk -F'|' -v samples="$samples" '
         function sorted(key,    n, i, j, t) {
             n = count[key]
@@ -374,9 +380,9 @@ print_table() {
         function low(key) { sorted(key); return v[1] }
         function high(key,    n) { n = sorted(key); return v[n] }
         function shown(key, x) { return key ~ /^(rss_|store_|limit_)/ ? x / 1024 : x }
-        function cell(key) {
-            if (!(key in count)) return sprintf("%10s %10s %10s", "-", "-", "-")
-            return sprintf("%10.4g %10.4g %10.4g", shown(key, median(key)), shown(key, low(key)),
+        function cells(key) {
+            if (!(key in count)) return "-|-|-"
+            return sprintf("%.4g|%.4g|%.4g", shown(key, median(key)), shown(key, low(key)),
                            shown(key, high(key)))
         }
         BEGIN {
@@ -384,14 +390,10 @@ print_table() {
                 split(line, f, " ")
                 value[f[1], ++count[f[1]]] = f[2]
             }
-            printf "%-42s %10s %10s %10s | %-24s %10s %10s %10s | %7s %9s %-6s | %s\n",
-                   "figure (s, or MiB)", "median", "min", "max", "against", "median", "min", "max",
-                   "ratio", "target", "", "min/min"
-            rule = sprintf("%210s", ""); gsub(/ /, "-", rule); print substr(rule, 1, 172)
         }
         {
             label = $1; key = $2; floor = $3; target = $4; direction = $5
-            ratio = "-"; verdict = ""; best = "-"
+            ratio = "-"; verdict = target == "-" ? "no target" : "not measured"; best = "-"
             if ((key in count) && (floor in count) && median(floor) > 0) {
                 r = median(key) / median(floor)
                 ratio = sprintf("%.3f", r)
@@ -404,11 +406,124 @@ print_table() {
                     verdict = (direction == "ge" ? r >= target : r <= target) ? "met" : "MISSED"
                 }
             }
+            if (target == "mem") target = "1.05 + 64 MiB"
             sign = direction == "ge" ? ">=" : "<="
             if (target == "-") sign = ""
-            printf "%-42s %s | %-24s %s | %7s %2s%7s %-6s | %s\n", label, cell(key), floor, cell(floor),
-                   ratio, sign, target, verdict, best
+            print label "|" cells(key) "|" floor "|" cells(floor) "|" ratio "|" sign "|" target \
+                "|" verdict "|" best
         }'
+}
+
+# The rows as a table for the terminal.
+print_table() {
+    awk -F'|' '
+        BEGIN {
+            printf "%-42s %10s %10s %10s | %-24s %10s %10s %10s | %7s %9s %-6s | %s\n",
+                   "figure (s, or MiB)", "median", "min", "max", "against", "median", "min", "max",
+                   "ratio", "target", "", "min/min"
+            rule = sprintf("%210s", ""); gsub(/ /, "-", rule); print substr(rule, 1, 172)
+        }
+        {
+            verdict = $12 == "met" || $12 == "MISSED" ? $12 : ""
+            printf "%-42s %10s %10s %10s | %-24s %10s %10s %10s | %7s %2s%7s %-6s | %s\n",
+                   $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, verdict, $13
+        }' "$1"
+}
+
+# The machine, the compiler the build directory was configured with, and
+# the settings of this run.
+report_header() {
+    local cxx cpu memory commit
+    cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt" 2> /dev/null)
+    cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+    memory=$(awk '/^MemTotal:/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+    commit=$(git -C "$script_dir" rev-parse --short HEAD 2> /dev/null || echo unknown)
+    if ! git -C "$script_dir/.." diff --quiet HEAD -- . ':(exclude)bench/REPORT.md' 2> /dev/null; then
+        commit="$commit with uncommitted changes"
+    fi
+    echo "# Benchmark report"
+    echo
+    echo "Written by \`make bench\` (bench/run_bench.sh); each run overwrites it."
+    echo
+    echo "- date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "- commit: $commit"
+    echo "- machine: $(nproc) cores, ${cpu:-CPU model unknown}, $memory of memory"
+    echo "- kernel: $(uname -sr)"
+    echo "- compiler: $("${cxx:-c++}" --version 2> /dev/null | head -n 1)"
+    echo "- settings: BENCH_RUNS=$runs, BENCH_SIZES=\"${sizes[*]}\"," \
+        "BENCH_GOACCESS_SIZES=\"${goaccess_wanted[*]}\", BENCH_LNAV=${BENCH_LNAV:-1}," \
+        "BENCH_PARTS=\"$parts\", BENCH_IDLE_PAUSE=$idle_pause"
+    if has_goaccess; then
+        echo "- GoAccess: $(goaccess --version 2> /dev/null | head -n 1)"
+    else
+        echo "- GoAccess: not measured"
+    fi
+    if has_lnav; then
+        echo "- lnav: $(lnav -V 2> /dev/null | head -n 1)"
+    else
+        echo "- lnav: not measured"
+    fi
+}
+
+# The rows as a Markdown table, then a count of the verdicts.
+report_table() {
+    awk -F'|' '
+        function cell(median, low, high) {
+            return median == "-" ? "-" : median " (" low " to " high ")"
+        }
+        BEGIN {
+            print "| figure (s, or MiB) | median (min to max) | against | median (min to max)" \
+                " | ratio | target | verdict | min/min |"
+            print "|---|---|---|---|---|---|---|---|"
+        }
+        {
+            tally[$12]++
+            print "| " $1 " | " cell($2, $3, $4) " | `" $5 "` | " cell($6, $7, $8) " | " $9 \
+                " | " ($11 == "-" ? "-" : $10 " " $11) " | " ($12 == "MISSED" ? "**MISSED**" : $12) \
+                " | " $13 " |"
+        }
+        END {
+            printf "\n%d rows met their target, %d missed it, %d were not measured in this run" \
+                   " and %d have no target.\n", tally["met"], tally["MISSED"],
+                   tally["not measured"], tally["no target"]
+        }' "$1"
+}
+
+report_reading() {
+    cat << 'TEXT'
+## How to read it
+
+Each row sets a figure beside the floor it is measured against in the same
+run: a whole-program load beside a loop that only copies each line into a
+fresh record slot, a view beside a walk that reads the same fields of the
+same passing records, the batch count beside `grep -c`, GoAccess and lnav
+beside this program. Figure and floor run interleaved, BENCH_RUNS times
+each, and are given as median with min and max, in seconds (MiB for the
+peak resident sets). The ratio is figure over floor on the medians; the
+verdict compares it with the target (at most, or at least where the row
+measures a peer). The last column, the ratio of the minima, pairs the runs
+least disturbed by the rest of the machine: where it and the ratio of the
+medians lie far apart, the machine was busy and the row deserves a second
+run. Rows without a target show what a step costs; rows whose size or part
+the settings left out are "not measured".
+TEXT
+}
+
+# bench/REPORT.md: header, table and how to read it; the report of the last
+# run is replaced only once the new one is whole.
+write_report() {
+    local report=$script_dir/REPORT.md
+    {
+        report_header
+        echo
+        echo "## Figures"
+        echo
+        report_table "$1"
+        echo
+        report_reading
+    } > "$report.tmp"
+    mv "$report.tmp" "$report"
+    echo "report written to $report" >&2
 }
 
 has_goaccess || echo "GoAccess is not installed; apt-get install -y goaccess to compare with it" >&2
@@ -423,4 +538,6 @@ if has_part distinct; then
 fi
 if ((idle_pause > 0)); then idle_runs; fi
 store_floors
-print_table | tee "$work/table.txt"
+measured_rows > "$work/rows.txt"
+print_table "$work/rows.txt" | tee "$work/table.txt"
+write_report "$work/rows.txt"
