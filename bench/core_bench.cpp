@@ -29,6 +29,7 @@
 #include "filter/match_sets.h"
 #include "filter/passing_entries.h"
 #include "filter/record_texts.h"
+#include "ingest/address_numbers.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "menus/status_panel.h"
@@ -516,6 +517,8 @@ void register_benchmarks() {
 void load_store(const char* path) {
     quiet_stdout quiet;
     allocate_initial_memory();
+    // As the dialogue loads: every address numbered for the rankings.
+    set_load_observer({.record_added = number_address, .store_moving = settle_address_numbers});
     load_log_file(path);
 }
 

@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 
-#include "ingest/address_numbers.h"
 #include "ingest/huge_pages.h"
 #include "ingest/load_report.h"
 #include "ingest/loaded_files.h"
@@ -130,7 +129,6 @@ void mem_expand_dynamically() {
 void discard_entries() {
     total_entries = 0;
     release_long_texts();
-    forget_address_numbers();
 }
 
 void end_store_fill() {
@@ -146,7 +144,6 @@ void cleanup_memory() {
         all_entries = nullptr;
     }
     release_long_texts();
-    forget_address_numbers();
     max_entries = 0;
     total_entries = 0;
     forget_loaded_files();
