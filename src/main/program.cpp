@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ingest/address_numbers.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "main/batch_options.h"
 #include "main/batch_run.h"
 #include "main/main_menu.h"
+#include "reports/address_numbers.h"
 #include "veldrask_version.h"
 
 namespace {

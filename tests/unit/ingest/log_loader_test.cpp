@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ingest/address_numbers.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
+#include "reports/address_numbers.h"
 #include "test_support.h"
 
 namespace {

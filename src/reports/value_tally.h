@@ -1,5 +1,5 @@
-#ifndef VELDRASK_INGEST_VALUE_TALLY_H
-#define VELDRASK_INGEST_VALUE_TALLY_H
+#ifndef VELDRASK_REPORTS_VALUE_TALLY_H
+#define VELDRASK_REPORTS_VALUE_TALLY_H
 
 #include <cstddef>
 #include <cstdint>
