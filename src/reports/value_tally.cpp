@@ -7,8 +7,8 @@
 #include <new>
 
 #include "ingest/byte_block.h"
-#include "ingest/huge_pages.h"
 #include "reports/text_hash.h"
+#include "store/huge_pages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "ingest/page_prefault.h"
+#include "store/page_prefault.h"
 #include "test_support.h"
 
 namespace {
