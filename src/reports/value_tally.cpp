@@ -1,28 +1,149 @@
+// The tally's counting: each text measured and hashed as it is added, the
+// adds of a batch counted in its table, and the values read out at the end.
+// The tables and blocks it counts in are made and grown in
+// value_tally_memory.cpp.
 #include "reports/value_tally.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "ingest/byte_block.h"
-#include "reports/text_hash.h"
-#include "store/huge_pages.h"
 
 namespace {
 
-// The first table: 2 MiB, for the up to 32768 texts of a typical field.
-constexpr std::size_t FIRST_SLOTS = std::size_t{1} << 16;
-// Adds a table is sized for at most: more than any store holds records.
-constexpr std::size_t MOST_EXPECTED_ADDS = std::size_t{1} << 31;
-constexpr std::size_t BLOCK_WORDS = std::size_t{1} << 20;  // 8 MiB of copies
+constexpr std::size_t WORD = sizeof(uint64_t);
+constexpr uint64_t LOW_BITS = 0x0101010101010101ULL;
+constexpr uint64_t HIGH_BITS = 0x8080808080808080ULL;
 constexpr uint32_t MOST_COUNT = std::numeric_limits<uint32_t>::max();
+
+// Flags the zero bytes of a word read on a little-endian machine: the
+// lowest flag marks its first zero byte; flags above it may be wrong.
+uint64_t zero_bytes(uint64_t word) {
+    return (word - LOW_BITS) & ~word & HIGH_BITS;
+}
+
+// The position of the first zero byte of a word whose flags are `zeros`.
+std::size_t first_zero(uint64_t zeros) {
+    return static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+}
+
+// The first `bytes` bytes (fewer than 8) of a word read on a little-endian
+// machine, the others zero.
+uint64_t low_bytes(uint64_t word, std::size_t bytes) {
+    return word & ((uint64_t{1} << (8 * bytes)) - 1);
+}
+
+uint64_t hash_step(uint64_t h, uint64_t word) {
+    return (h ^ word) * 0x9e3779b97f4a7c15ULL;
+}
+
+uint64_t hash_finish(uint64_t h, std::size_t length) {
+    h ^= length;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 32;
+    return h;
+}
+
+// The hash of a text shorter than two words, from the two words that hold
+// it zero-filled. Texts of two words or more are hashed by measure_text.
+uint32_t short_hash(uint64_t first, uint64_t second) {
+    return static_cast<uint32_t>(
+        hash_finish((first * 0x9e3779b97f4a7c15ULL) ^ (second * 0xc2b2ae3d27d4eb4fULL), 0));
+}
+
+struct measured_text {
+    std::size_t length;
+    uint64_t hash;
+};
+
+// The hash of a longer text, word by word in two lanes: the words at even
+// positions go into one chain of multiplications and those at odd ones into
+// another, so that each multiplication waits only for the one two words
+// back. The word after the last whole word is its rest zero-filled (zero
+// when the length is a multiple of 8), so the hash depends only on the text.
+struct lane_hash {
+    uint64_t even = 0;
+    uint64_t odd = 0;
+
+    // The words at positions 2k and 2k + 1.
+    void pair(uint64_t first, uint64_t second) {
+        even = hash_step(even, first);
+        odd = hash_step(odd, second);
+    }
+    void step(std::size_t position, uint64_t word) {
+        if (position % 2 == 0) {
+            even = hash_step(even, word);
+        } else {
+            odd = hash_step(odd, word);
+        }
+    }
+    uint64_t finish(std::size_t length) const {
+        return hash_finish(even ^ (odd * 0xc2b2ae3d27d4eb4fULL), length);
+    }
+};
+
+// The length of a field's text and its hash, in one pass: a block of two
+// words is read and searched at a time, and hashed as it is read.
+measured_text measure_text(const char* field, std::size_t capacity) {
+    lane_hash h;
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + BLOCK_BYTES <= capacity; at += BLOCK_BYTES) {
+            const uint32_t zeros = bits_of(load_block(field + at) == 0);
+            const uint64_t first = load_word(field + at);
+            const uint64_t second = load_word(field + at + WORD);
+            if (zeros == 0) {
+                h.pair(first, second);
+                continue;
+            }
+            const auto in_block = static_cast<std::size_t>(std::countr_zero(zeros));
+            if (in_block < WORD) {
+                h.step(at / WORD, low_bytes(first, in_block));
+            } else {
+                h.pair(first, low_bytes(second, in_block - WORD));
+            }
+            return {at + in_block, h.finish(at + in_block)};
+        }
+    }
+    // What the words left, byte by byte, cut into words the same way.
+    uint64_t tail = 0;
+    std::size_t in_tail = 0;
+    for (; at < capacity && field[at] != '\0'; ++at) {
+        if (in_tail == WORD) {
+            h.step(at / WORD - 1, tail);
+            tail = 0;
+            in_tail = 0;
+        }
+        tail |= uint64_t{static_cast<unsigned char>(field[at])} << (8 * in_tail++);
+    }
+    if (in_tail == WORD) {
+        h.step(at / WORD - 1, tail);
+        tail = 0;
+    }
+    h.step(at / WORD, tail);
+    return {at, h.finish(at)};
+}
+
+// Whether two texts of `length` bytes, at least a block, are the same. The
+// last block is compared whole, overlapping the one before when the length
+// is no multiple of a block, and the differences of all blocks are gathered
+// before a single test: the texts compared are mostly the same.
+bool same_bytes(const char* a, const char* b, std::size_t length) {
+    byte_block differ = load_block(a + length - BLOCK_BYTES) ^ load_block(b + length - BLOCK_BYTES);
+    for (std::size_t at = 0; at + BLOCK_BYTES <= length; at += BLOCK_BYTES) {
+        differ |= load_block(a + at) ^ load_block(b + at);
+    }
+    return bits_of(differ != 0) == 0;
+}
 
 // A copy of a text: its length, then its bytes and at least one zero byte,
 // up to the next word.
 std::size_t copy_words(std::size_t length) {
-    return 1 + length / WORD_BYTES + 1;
+    return 1 + length / WORD + 1;
 }
 
 const char* text_of(const uint64_t* copy) {
@@ -34,34 +155,6 @@ const uint64_t* copy_at(uint64_t address) {
 }
 
 }  // namespace
-
-value_tally::value_tally()
-    : first_(new_table(FIRST_SLOTS)),
-      first_places_(std::make_unique_for_overwrite<uint32_t[]>(FIRST_SLOTS / 2 + 1)) {
-    use_slots(first_.slots.get(), FIRST_SLOTS);
-}
-
-bool value_tally::few_in_first_table() const {
-    return in_first_table() && used_ * 8 < slot_count_;
-}
-
-// Growing moved every text out of the tables it left, so only the slots in
-// use hold any.
-void value_tally::reset(std::size_t expected_adds) {
-    if (few_in_first_table()) {
-        for (std::size_t i = 0; i < used_; ++i) slots_[first_places_[i]] = slot{};
-    } else {
-        std::memset(static_cast<void*>(slots_), 0, slot_count_ * sizeof(slot));
-    }
-    for (block& b : blocks_) b.used = 0;
-    current_block_ = 0;
-    used_ = 0;
-    counted_ = 0;
-    pending_count_ = 0;
-    found_.clear();
-    use_slots(first_.slots.get(), FIRST_SLOTS);
-    expected_adds_ = std::min(expected_adds, MOST_EXPECTED_ADDS);
-}
 
 void value_tally::add_numbered(const char* field, std::size_t capacity, uint32_t& number) {
     pending_add& item = pending_[pending_count_++];
@@ -80,7 +173,7 @@ void value_tally::measure(const char* field, std::size_t capacity, pending_add& 
     if constexpr (std::endian::native == std::endian::little) {
         if (capacity >= HEAD_BYTES) {
             const uint64_t first = load_word(field);
-            const uint64_t second = load_word(field + WORD_BYTES);
+            const uint64_t second = load_word(field + WORD);
             const uint64_t first_zeros = zero_bytes(first);
             const uint64_t second_zeros = zero_bytes(second);
             if (first_zeros != 0) {
@@ -88,9 +181,9 @@ void value_tally::measure(const char* field, std::size_t capacity, pending_add& 
                 item.words[0] = low_bytes(first, item.length);
                 item.words[1] = 0;
             } else if (second_zeros != 0) {
-                item.length = WORD_BYTES + first_zero(second_zeros);
+                item.length = WORD + first_zero(second_zeros);
                 item.words[0] = first;
-                item.words[1] = low_bytes(second, item.length - WORD_BYTES);
+                item.words[1] = low_bytes(second, item.length - WORD);
             } else {
                 const measured_text text = measure_text(field, capacity);
                 item.length = text.length;
@@ -110,7 +203,7 @@ void value_tally::measure(const char* field, std::size_t capacity, pending_add& 
     item.words[0] = 0;
     item.words[1] = 0;
     if (text.length >= HEAD_BYTES) {
-        std::memcpy(&item.words[0], field, WORD_BYTES);
+        std::memcpy(&item.words[0], field, WORD);
         item.hash = static_cast<uint32_t>(text.hash);
         return;
     }
@@ -204,82 +297,4 @@ void value_tally::remember(slot& s, const pending_add& item) {
         s.length = COPIED;
     }
     if (++used_ * 2 > slot_count_) grow();
-}
-
-// The next `words` words of the blocks. A block kept from an earlier count
-// that is too small for them is replaced.
-uint64_t* value_tally::claim_words(std::size_t words) {
-    for (;;) {
-        if (current_block_ == blocks_.size()) blocks_.push_back(new_block(words));
-        block& b = blocks_[current_block_];
-        if (b.size - b.used >= words) {
-            uint64_t* claimed = b.words.get() + b.used;
-            b.used += words;
-            return claimed;
-        }
-        if (b.used == 0) {
-            b = new_block(words);
-        } else {
-            ++current_block_;
-        }
-    }
-}
-
-value_tally::block value_tally::new_block(std::size_t words) {
-    std::size_t size = std::max(words, BLOCK_WORDS);
-    block made{std::make_unique_for_overwrite<uint64_t[]>(size), size, 0};
-    advise_huge_pages(made.words.get(), size * WORD_BYTES);
-    return made;
-}
-
-void value_tally::use_slots(slot* slots, std::size_t count) {
-    slots_ = slots;
-    slot_count_ = count;
-}
-
-// A table is mapped as fresh zero pages, each faulted in only when a slot
-// on it is first used. It starts on a page, so that no slot spans two cache
-// lines, and a large one on a huge page: a table is read at random, and
-// each access would otherwise miss the address translation's cache.
-value_tally::table value_tally::new_table(std::size_t size) {
-    const std::size_t bytes = size * sizeof(slot);
-    void* mapped = map_block(bytes);
-    if (mapped == nullptr) throw std::bad_alloc();
-    return table{
-        std::unique_ptr<slot[], unmap_table>(static_cast<slot*>(mapped), unmap_table{bytes}), size};
-}
-
-void value_tally::unmap_table::operator()(slot* slots) const {
-    unmap_block(slots, bytes);
-}
-
-// Moves the slots in use to twice as many or, out of the first table of a
-// count of nearly only new texts, to as many as the expected adds need at
-// that rate (at most half of them in use); into the kept sized table when
-// it is large enough.
-// The slots keep their hashes, so no copy is read; each moved slot is
-// freed, so the table left behind has no slot in use.
-void value_tally::grow() {
-    std::size_t grown = 2 * slot_count_;
-    // Three new texts in four adds or more: a rate the rest will keep.
-    // Below it the rate falls as a field's values repeat, and the estimate
-    // would size a table for millions of texts that never come.
-    if (in_first_table() && 4 * used_ >= 3 * counted_) {
-        grown = std::max(grown, 2 * (expected_adds_ * used_ / counted_));
-    }
-    slot* old = slots_;
-    std::size_t old_count = slot_count_;
-    table outgrown;  // a sized table too small to grow into, freed at the end
-    if (old != first_.slots.get() || grown > sized_.size) {
-        outgrown = std::move(sized_);
-        sized_ = new_table(grown);
-    }
-    use_slots(sized_.slots.get(), grown);
-    for (std::size_t i = 0; i < old_count; ++i) {
-        if (old[i].count == 0) continue;
-        std::size_t at = home(old[i].hash);
-        while (slots_[at].count != 0) at = after(at);
-        slots_[at] = old[i];
-        old[i] = slot{};
-    }
 }
