@@ -58,7 +58,7 @@ void allocate_initial_memory(int32_t capacity) {
         max_entries = 0;
         report_load_error(MSG_ALLOC_FAILED, capacity);
         report_load_error(MSG_ALLOC_BYTES, printed_bytes(capacity));
-        std::exit(1);
+        cleanup_and_exit();
     }
     report_load_info(MSG_ALLOCATED, capacity, printed_bytes(capacity));
 }
@@ -108,7 +108,8 @@ void cleanup_memory() {
 }
 
 void cleanup_and_exit() {
-    report_load_info("%s\n", MSG_FATAL_END);
+    // Without a store there is nothing to release, and nothing to say so.
+    if (all_entries != nullptr) report_load_info("%s\n", MSG_FATAL_END);
     cleanup_memory();
     std::exit(1);
 }
