@@ -33,6 +33,7 @@
 #include "ingest/record_parts.h"
 #include "ingest/record_texts.h"
 #include "menus/status_panel.h"
+#include "reports/address_numbers.h"
 #include "reports/csv_export.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"
@@ -517,6 +518,8 @@ void register_benchmarks() {
 void load_store(const char* path) {
     quiet_stdout quiet;
     allocate_initial_memory();
+    // As the dialogue loads: every address numbered for the rankings.
+    set_load_observer({.record_added = number_address, .store_moving = settle_address_numbers});
     load_log_file(path);
 }
 

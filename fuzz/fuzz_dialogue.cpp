@@ -31,11 +31,11 @@
 #include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "filter/passing_set.h"
-#include "ingest/address_numbers.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "main/main_menu.h"
 #include "reference_filter.h"
+#include "reports/address_numbers.h"
 
 extern "C" std::FILE* __real_fopen(const char* path, const char* mode);
 extern "C" std::FILE* __wrap_fopen(const char* path, const char* mode);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ingest/value_tally.h"
+#include "reports/value_tally.h"
 
 namespace {
 

@@ -22,6 +22,11 @@ struct line_span {
     const char* end;
 };
 
+// Past the byte `expected` when it stands at p; p otherwise.
+inline const char* pass_if(const char* p, char expected) {
+    return *p == expected ? p + 1 : p;
+}
+
 // Bit k set when byte k of the block is zero or one of the stops.
 template <char... Stops>
 uint32_t stops_in(byte_block b) {

@@ -35,7 +35,7 @@ struct log_entry {
     uint32_t marks;              // ENTRY_* bits below, set by the parser
     uint32_t long_url_path;    // with ENTRY_LONG_URL_PATH: the whole text's number beside the store
     uint32_t long_user_agent;  // with ENTRY_LONG_USER_AGENT: the same for the user agent
-    uint32_t address_number;   // in a store loaded for the dialogue: see address_numbers.h
+    uint32_t address_number;   // given by whoever watches the load (log_loader.h), if anyone
     unsigned char reserved[108];  // never written, never read
     char user_agent[256];
     char source_file[256];

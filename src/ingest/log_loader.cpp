@@ -19,7 +19,6 @@
 #include <utility>
 
 #include "console/terminal_text.h"
-#include "ingest/address_numbers.h"
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
 #include "ingest/load_report.h"
@@ -67,6 +66,7 @@ constexpr char STANDARD_INPUT_PATH[] = "-";
 enum class foreign_file { ends_program, is_skipped };
 
 streaming_load streaming;
+load_observer observer;
 int32_t whole_files = 0;
 
 // `text` as it may be written to the terminal (escaped where it must be).
@@ -83,12 +83,16 @@ bool reads_standard_input(const char* path) {
     return streaming.dash_reads_standard_input && std::strcmp(path, STANDARD_INPUT_PATH) == 0;
 }
 
+// The records are read or moved next: the observer hears of it first.
+void tell_store_moving() {
+    if (observer.store_moving != nullptr) observer.store_moving();
+}
+
 // Room for the next record: a full store goes to the streaming handler, if
 // one is set, and otherwise grows.
 void make_room_for_record() {
     if (total_entries == max_entries) {
-        // The records are read or moved next: their numbers go in first.
-        settle_address_numbers();
+        tell_store_moving();
         if (streaming.take_window) streaming.take_window();
     }
     mem_expand_dynamically();
@@ -190,12 +194,12 @@ void read_file(const char* path, foreign_file foreign) {
             }
             end_at_fault(fault, path, line_after(records, blank_lines));
         }
-        if (!streaming.take_window) number_address(all_entries[total_entries]);
+        if (observer.record_added != nullptr) observer.record_added(all_entries[total_entries]);
         ++total_entries;
         records = counted_up(records);
         progress.update(reader.bytes_read(), records);
     }
-    settle_address_numbers();
+    tell_store_moving();
     progress.finish();
     const bool failed = reader.failed();
     opened.reset();
@@ -258,7 +262,6 @@ bool load_single_file(const char* path) {
 // Either branch and the summary.
 void load_path(const char* path) {
     total_entries = 0;
-    forget_address_numbers();
     whole_files = 0;
     bool directory = !reads_standard_input(path) && is_directory(path);
     bool loaded = directory ? load_directory(path) : load_single_file(path);
@@ -291,6 +294,10 @@ void load_regular_file(const char* path) {
 
 void set_streaming_load(streaming_load settings) {
     streaming = std::move(settings);
+}
+
+void set_load_observer(load_observer watcher) {
+    observer = watcher;
 }
 
 int32_t files_read_whole() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ingest/log_entry.h"
+
 // 1 when `path` names a directory (symbolic links followed), else 0, also
 // when it does not exist.
 int is_directory(const char* path);
@@ -37,9 +39,26 @@ struct streaming_load {
 };
 
 // Sets how the loads that follow stream; streaming_load{} for the
-// dialogue's load, which holds every record and alone numbers their
-// addresses (address_numbers.h): a window is counted by its texts.
+// dialogue's load, which holds every record.
 void set_streaming_load(streaming_load settings);
+
+// Whoever wants to see each record as the loads put it in the store; either
+// call may be left null. Plain function pointers: record_added runs once per
+// record.
+struct load_observer {
+    // Called with each record just put in the store. May throw
+    // std::bad_alloc, which ends the load as memory running out does
+    // anywhere in loading.
+    void (*record_added)(log_entry& entry) = nullptr;
+    // Called before the records of the store are read by another or moved:
+    // before a full store goes to the window handler or grows, and at the
+    // end of each file.
+    void (*store_moving)() = nullptr;
+};
+
+// Sets who sees the records of the loads that follow; load_observer{} for
+// none.
+void set_load_observer(load_observer observer);
 
 // The number of files the last load read to their end without a read
 // error, standard input included.

@@ -18,7 +18,8 @@ inline constexpr double GROWTH_FACTOR = 1.1;
 uint64_t store_bytes(int32_t count);
 
 // Creates the store for `capacity` records and reports it. On failure
-// writes the two allocation errors and ends the process with status 1.
+// writes the two allocation errors and ends through cleanup_and_exit, which
+// then holds no store and writes nothing more.
 void allocate_initial_memory(int32_t capacity = INITIAL_CAPACITY);
 
 // Makes room for one more record when the store is full, growing it by
@@ -41,7 +42,8 @@ void end_store_fill();
 // Safe to call more than once.
 void cleanup_memory();
 
-// Writes the end line, releases the store and ends the process with status 1.
+// Writes the end line when a store is held, releases everything as
+// cleanup_memory does and ends the process with status 1.
 [[noreturn]] void cleanup_and_exit();
 
 #endif

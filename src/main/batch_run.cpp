@@ -16,12 +16,12 @@
 #include "ingest/load_report.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
-#include "ingest/value_tally.h"
 #include "menus/status_panel.h"
 #include "reports/csv_export.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"
+#include "reports/value_tally.h"
 
 namespace {
 

@@ -10,12 +10,18 @@
 #include "main/batch_options.h"
 #include "main/batch_run.h"
 #include "main/main_menu.h"
+#include "reports/address_numbers.h"
 #include "veldrask_version.h"
 
 namespace {
 
 constexpr char MSG_NOTHING_LOADED[] =
     "Keine gültigen Log-Einträge gefunden. Überprüfen Sie den Pfad und die Dateiformate.";
+
+// The dialogue's store holds every record, so each address is numbered as it
+// loads and the address ranking counts numbers instead of texts.
+constexpr load_observer NUMBER_ADDRESSES = {.record_added = number_address,
+                                            .store_moving = settle_address_numbers};
 
 void print_usage(const char* program) {
     std::printf("Verwendung: %s <nginx-log-datei-oder-verzeichnis>\n", program);
@@ -54,6 +60,12 @@ int run_batch_command_line(int argc, char** argv, const char* program) {
     return run_batch(request);
 }
 
+// The store and the numbers of its addresses.
+void release_store() {
+    cleanup_memory();
+    forget_address_numbers();
+}
+
 // Whether the argument is the option in its long or its short form; any
 // other text, "./--help" included, is a path.
 bool is_option(const char* argument, const char* long_form, const char* short_form) {
@@ -81,14 +93,15 @@ int run_program(int argc, char** argv) {
 
     std::puts("VELDRASK");
     allocate_initial_memory();
+    set_load_observer(NUMBER_ADDRESSES);
     load_log_file(argv[1]);
     if (total_entries == 0) {
         std::puts(MSG_NOTHING_LOADED);
-        cleanup_memory();
+        release_store();
         return 1;
     }
 
     run_main_loop();
-    cleanup_memory();
+    release_store();
     return 0;
 }

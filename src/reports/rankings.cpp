@@ -11,10 +11,10 @@
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
-#include "ingest/address_numbers.h"
 #include "ingest/long_texts.h"
 #include "ingest/record_parts.h"
-#include "ingest/value_tally.h"
+#include "reports/address_numbers.h"
+#include "reports/value_tally.h"
 
 namespace {
 

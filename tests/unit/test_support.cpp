@@ -11,11 +11,11 @@
 #include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "filter/match_sets.h"
-#include "ingest/address_numbers.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
+#include "reports/address_numbers.h"
 
 log_entry blank_entry() {
     log_entry entry;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ingest/address_numbers.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
+#include "reports/address_numbers.h"
 #include "test_support.h"
 
 namespace {
@@ -152,7 +152,10 @@ TEST_F(loader_files, each_address_has_one_number_in_the_order_of_first_appearanc
     }
     const std::string path = write_file("numbers.log", content);
     discard_entries();
+    forget_address_numbers();
+    set_load_observer({.record_added = number_address, .store_moving = settle_address_numbers});
     capture_stdout([&] { load_regular_file(path.c_str()); });
+    set_load_observer({});
     ASSERT_EQ(total_entries, 40);
 
     std::map<std::string, uint32_t> numbers;

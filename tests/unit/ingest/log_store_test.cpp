@@ -3,13 +3,16 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 
-#include "ingest/page_prefault.h"
+#include "store/page_prefault.h"
 #include "test_support.h"
 
 namespace {
@@ -45,6 +48,15 @@ void on_cores(bool one_core, Action action) {
     }
     action();
     sched_setaffinity(0, sizeof allowed, &allowed);
+}
+
+// Asks for the largest store with far less address space than it takes,
+// whatever the kernel would promise, standard output going to `path`.
+void allocate_everything_into(const std::string& path) {
+    const rlimit limit{rlim_t{16} << 30, rlim_t{16} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    std::freopen(path.c_str(), "w", stdout);
+    allocate_initial_memory(std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace
@@ -125,6 +137,18 @@ TEST_F(log_store, a_large_fill_keeps_every_record_and_ends_on_one_thread) {
             EXPECT_GT(most_workers, 0);
         }
     }
+}
+
+TEST_F(log_store, a_failed_first_allocation_writes_its_two_errors_alone) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process at a failed allocation itself";
+#endif
+    const std::string path = ::testing::TempDir() + "veldrask_first_allocation.txt";
+    EXPECT_EXIT(allocate_everything_into(path), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(file_text(path),
+              "ERROR: Konnte 2147483647 Einträge nicht allozieren, ..\n"
+              "ERROR: 3839700760836 Bytes\n");
+    std::remove(path.c_str());
 }
 
 TEST_F(log_store, release_without_a_block_is_silent) {

@@ -9,7 +9,7 @@
 #include "entry_fields.h"
 #include "filter/filter_set.h"
 #include "ingest/log_store.h"
-#include "ingest/value_tally.h"
+#include "reports/value_tally.h"
 #include "test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#ifndef VELDRASK_INGEST_VALUE_TALLY_H
-#define VELDRASK_INGEST_VALUE_TALLY_H
+#ifndef VELDRASK_REPORTS_VALUE_TALLY_H
+#define VELDRASK_REPORTS_VALUE_TALLY_H
 
 #include <cstddef>
 #include <cstdint>
@@ -125,7 +125,7 @@ class value_tally {
     bool in_first_table() const { return slots_ == first_.slots.get(); }
     // Whether the texts are in the first table and few: a walk over all
     // its slots would cost more than reading theirs.
-    bool few_in_first_table() const;
+    bool few_in_first_table() const { return in_first_table() && used_ * 8 < slot_count_; }
     // Where a text of this hash is first looked for: the hash scaled to the
     // slots in use, so a table may have any size, in proportion to the
     // texts it is sized for.

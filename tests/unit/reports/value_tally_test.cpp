@@ -1,4 +1,4 @@
-#include "ingest/value_tally.h"
+#include "reports/value_tally.h"
 
 #include <gtest/gtest.h>
 

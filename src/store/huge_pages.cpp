@@ -1,4 +1,4 @@
-#include "ingest/huge_pages.h"
+#include "store/huge_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "ingest/page_prefault.h"
+#include "store/page_prefault.h"
 
 #include <sched.h>
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
-#include "ingest/address_numbers.h"
+#include "reports/address_numbers.h"
 
 #include "ingest/log_store.h"
-#include "ingest/value_tally.h"
+#include "reports/value_tally.h"
 
 namespace {
 

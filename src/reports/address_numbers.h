@@ -1,9 +1,10 @@
 // Every distinct address of a store loaded for the dialogue has a number,
 // given in the order the addresses first appear, and each record holds its
-// address's number, so that a count by address reads no text. A streaming
-// load numbers nothing.
-#ifndef VELDRASK_INGEST_ADDRESS_NUMBERS_H
-#define VELDRASK_INGEST_ADDRESS_NUMBERS_H
+// address's number, so that a count by address reads no text. The dialogue's
+// load calls number_address and settle_address_numbers as its load_observer
+// (log_loader.h); a streaming load numbers nothing.
+#ifndef VELDRASK_REPORTS_ADDRESS_NUMBERS_H
+#define VELDRASK_REPORTS_ADDRESS_NUMBERS_H
 
 #include <cstddef>
 
