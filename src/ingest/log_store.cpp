@@ -7,9 +7,9 @@
 #include <limits>
 #include <memory>
 
+#include "console/messages.h"
 #include "ingest/address_numbers.h"
 #include "ingest/huge_pages.h"
-#include "ingest/load_report.h"
 #include "ingest/loaded_files.h"
 #include "ingest/long_texts.h"
 #include "ingest/page_prefault.h"
@@ -94,11 +94,11 @@ void allocate_initial_memory(int32_t capacity) {
     all_entries = static_cast<log_entry*>(std::malloc(store_bytes(capacity)));
     if (all_entries == nullptr) {
         max_entries = 0;
-        report_load_error(MSG_ALLOC_FAILED, capacity);
-        report_load_error(MSG_ALLOC_BYTES, printed_bytes(capacity));
+        report_error(MSG_ALLOC_FAILED, capacity);
+        report_error(MSG_ALLOC_BYTES, printed_bytes(capacity));
         std::exit(1);
     }
-    report_load_info(MSG_ALLOCATED, capacity, printed_bytes(capacity));
+    report_info(MSG_ALLOCATED, capacity, printed_bytes(capacity));
 }
 
 void mem_expand_dynamically() {
@@ -109,14 +109,14 @@ void mem_expand_dynamically() {
 
     int32_t old_capacity = max_entries;
     int32_t new_capacity = grown_capacity(old_capacity);
-    report_load_info(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
+    report_info(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
     // No worker may touch the block while realloc moves it.
     if (prefault != nullptr) prefault->pause();
     void* grown = new_capacity > old_capacity ? std::realloc(all_entries, store_bytes(new_capacity))
                                               : nullptr;
     if (grown == nullptr) {
-        report_load_error(MSG_GROW_FAILED, new_capacity);
-        report_load_error(MSG_GROW_BYTES, printed_bytes(new_capacity));
+        report_error(MSG_GROW_FAILED, new_capacity);
+        report_error(MSG_GROW_BYTES, printed_bytes(new_capacity));
         cleanup_and_exit();
     }
     // The block is filled front to back while loading.
@@ -124,7 +124,7 @@ void mem_expand_dynamically() {
     all_entries = static_cast<log_entry*>(grown);
     max_entries = new_capacity;
     prefault_store();
-    report_load_info(MSG_GROWN, printed_bytes(new_capacity));
+    report_info(MSG_GROWN, printed_bytes(new_capacity));
 }
 
 void discard_entries() {
@@ -141,7 +141,7 @@ void end_store_fill() {
 void cleanup_memory() {
     end_store_fill();
     if (all_entries != nullptr) {
-        report_load_info(MSG_RELEASE, printed_bytes(max_entries));
+        report_info(MSG_RELEASE, printed_bytes(max_entries));
         std::free(all_entries);
         all_entries = nullptr;
     }
@@ -153,7 +153,7 @@ void cleanup_memory() {
 }
 
 void cleanup_and_exit() {
-    report_load_info("%s\n", MSG_FATAL_END);
+    report_info("%s\n", MSG_FATAL_END);
     cleanup_memory();
     std::exit(1);
 }

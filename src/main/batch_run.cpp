@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "console/messages.h"
 #include "filter/filter_eval.h"
 #include "filter/match_sets.h"
 #include "filter/passing_entries.h"
 #include "ingest/load_progress.h"
-#include "ingest/load_report.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "ingest/value_tally.h"
@@ -230,12 +230,12 @@ class window_pass {
 class streamed_load {
    public:
     explicit streamed_load(window_pass& pass) {
-        set_load_voice(load_voice::errors_only);
+        set_message_voice(message_voice::errors_only);
         set_streaming_load({[&pass] { pass.take_window(); }, true});
     }
     ~streamed_load() {
         set_streaming_load({});
-        set_load_voice(load_voice::dialogue);
+        set_message_voice(message_voice::dialogue);
     }
     streamed_load(const streamed_load&) = delete;
     streamed_load& operator=(const streamed_load&) = delete;
