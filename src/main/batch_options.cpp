@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "filter/filter_set.h"
+#include "filter/time_parts.h"
 #include "ingest/log_entry.h"
 #include "ingest/text_field.h"
 
@@ -44,22 +45,6 @@ bool read_status_code(const char* text, int32_t& code) {
     code = static_cast<int32_t>(value);
     return true;
 }
-
-// One part of "YYYY-MM-DDTHH:MM:SS": where its digits stand, how many, its
-// range (those of the time dialog; the year has four digits) and its field.
-struct time_part {
-    int32_t at;
-    int32_t digits;
-    int32_t lowest;
-    int32_t highest;
-    int32_t log_time::*field;
-};
-
-constexpr time_part TIME_PARTS[] = {
-    {0, 4, 0, 9999, &log_time::year},  {5, 2, 1, 12, &log_time::month},
-    {8, 2, 1, 31, &log_time::day},     {11, 2, 0, 23, &log_time::hour},
-    {14, 2, 0, 59, &log_time::minute}, {17, 2, 0, 59, &log_time::second},
-};
 
 // The separators of the shape, by position.
 constexpr struct {
