@@ -31,8 +31,8 @@
 #include "filter/record_texts.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
+#include "menus/export_dialog.h"
 #include "menus/status_panel.h"
-#include "reports/csv_export.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"
 

@@ -1,6 +1,5 @@
-// The export dialog: the file name asked, the timeline CSV file written in
-// large blocks into a new file that replaces the name once it is whole, the
-// outcome reported.
+// The timeline CSV file written in large blocks into a new file that
+// replaces the name once it is whole, the outcome reported.
 #include "reports/csv_export.h"
 
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 #include <cstring>
 #include <vector>
 
-#include "console/console_input.h"
 #include "filter/passing_entries.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_entry.h"
@@ -19,7 +17,6 @@
 
 namespace {
 
-constexpr char MSG_PROMPT[] = "Dateiname für Timesketch-Export eingeben (ohne .csv): ";
 constexpr char MSG_CREATE_FAILED[] = "ERROR: Kann Datei '%s' nicht erstellen!\n";
 constexpr char MSG_WRITE_FAILED[] = "ERROR: Fehler beim Schreiben der Datei '%s'!\n";
 constexpr char MSG_LOADED_LOG[] =
@@ -31,10 +28,6 @@ constexpr char MSG_WITHOUT_VALID_TIME[] =
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";
-constexpr char FILE_SUFFIX[] = ".csv";
-
-constexpr std::size_t NAME_TOKEN_SIZE = 91;  // a token of at most 90 bytes
-constexpr std::size_t FILE_NAME_SIZE = NAME_TOKEN_SIZE + sizeof FILE_SUFFIX - 1;
 // Exports run to gigabytes; large blocks save most system calls.
 constexpr std::size_t WRITE_BLOCK_SIZE = std::size_t{1} << 20;
 static_assert(WRITE_BLOCK_SIZE > CSV_ROW_CAPACITY + sizeof CSV_HEADER);
@@ -57,14 +50,6 @@ bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file) == size;
 }
 
-// Reads the name token (the rest of its line dropped) and appends the
-// suffix, also to a name that already ends in it.
-void read_file_name(char (&name)[FILE_NAME_SIZE]) {
-    read_token(name, NAME_TOKEN_SIZE);
-    clear_input_buffer();
-    std::memcpy(name + std::strlen(name), FILE_SUFFIX, sizeof FILE_SUFFIX);
-}
-
 // What stands at the name (links followed) and keeps the export from
 // starting or from taking the name: a file loaded in this run, or a
 // directory. Writes the refusal to `errors`.
@@ -84,19 +69,6 @@ bool refused_target(const char* name, std::FILE* errors) {
 }
 
 }  // namespace
-
-void export_filtered_entries() {
-    std::fputs(MSG_PROMPT, stdout);
-    char name[FILE_NAME_SIZE];
-    read_file_name(name);
-
-    timeline_export file;
-    // A refused name, a missing directory or no permission: nothing is
-    // touched.
-    if (!file.open(name, stdout)) return;
-    file.add_passing_entries();
-    file.finish(stdout);
-}
 
 bool timeline_export::open(const char* name, std::FILE* errors) {
     name_ = name;

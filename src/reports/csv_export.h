@@ -9,10 +9,6 @@
 
 #include "reports/replacing_file.h"
 
-// Asks for a file name, writes every passing record as one CSV row for the
-// timeline import into "<name>.csv", and reports the outcome.
-void export_filtered_entries();
-
 // One export filled over one or more passes over the store: the header
 // first, then a row for each passing record, in large blocks, into a new
 // file that takes the place of the name only when it is whole (dropped if
