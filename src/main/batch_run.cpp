@@ -17,10 +17,10 @@
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "ingest/value_tally.h"
-#include "menus/status_panel.h"
 #include "reports/csv_export.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
+#include "reports/result_count.h"
 #include "reports/statistics.h"
 
 namespace {
