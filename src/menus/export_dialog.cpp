@@ -35,7 +35,7 @@ void export_filtered_entries() {
     timeline_export file;
     // A refused name, a missing directory or no permission: nothing is
     // touched.
-    if (!file.open(name, stdout)) return;
+    if (!file.open(name)) return;
     file.add_passing_entries();
-    file.finish(stdout);
+    file.finish();
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/messages.h"
 #include "filter/passing_entries.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_entry.h"
@@ -52,17 +53,17 @@ bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
 
 // What stands at the name (links followed) and keeps the export from
 // starting or from taking the name: a file loaded in this run, or a
-// directory. Writes the refusal to `errors`.
-bool refused_target(const char* name, std::FILE* errors) {
+// directory. Reports the refusal as an error.
+bool refused_target(const char* name) {
     struct stat status;
     // Nothing there, or nothing that can be asked: the export may try.
     if (stat(name, &status) != 0) return false;
     if (is_loaded_file(status.st_dev, status.st_ino)) {
-        std::fprintf(errors, MSG_LOADED_LOG, name);
+        report_error(MSG_LOADED_LOG, name);
         return true;
     }
     if (S_ISDIR(status.st_mode)) {
-        std::fprintf(errors, MSG_CREATE_FAILED, name);
+        report_error(MSG_CREATE_FAILED, name);
         return true;
     }
     return false;
@@ -70,11 +71,11 @@ bool refused_target(const char* name, std::FILE* errors) {
 
 }  // namespace
 
-bool timeline_export::open(const char* name, std::FILE* errors) {
+bool timeline_export::open(const char* name) {
     name_ = name;
-    if (refused_target(name, errors)) return false;
+    if (refused_target(name)) return false;
     if (!file_.create(name)) {
-        std::fprintf(errors, MSG_CREATE_FAILED, name);
+        report_error(MSG_CREATE_FAILED, name);
         return false;
     }
     block_.resize(WRITE_BLOCK_SIZE);
@@ -110,15 +111,15 @@ void timeline_export::add_passing_entries() {
     });
 }
 
-bool timeline_export::finish(std::FILE* errors) {
+bool timeline_export::finish() {
     // A failed write drops the new file; the name keeps what it held.
     if (!write_block()) {
-        std::fprintf(errors, MSG_WRITE_FAILED, name_);
+        report_error(MSG_WRITE_FAILED, name_);
         return false;
     }
     // The records may have been read after the name was first looked at: a
     // log among them is refused still.
-    if (refused_target(name_, errors)) return false;
+    if (refused_target(name_)) return false;
     switch (file_.finish()) {
         case replacing_file::outcome::replaced:
             std::printf(MSG_EXPORTED, rows_, name_);
@@ -126,10 +127,10 @@ bool timeline_export::finish(std::FILE* errors) {
             if (without_valid_time_ > 0) std::printf(MSG_WITHOUT_VALID_TIME, without_valid_time_);
             return true;
         case replacing_file::outcome::write_failed:
-            std::fprintf(errors, MSG_WRITE_FAILED, name_);
+            report_error(MSG_WRITE_FAILED, name_);
             return false;
         case replacing_file::outcome::name_failed:
-            std::fprintf(errors, MSG_CREATE_FAILED, name_);
+            report_error(MSG_CREATE_FAILED, name_);
             return false;
     }
     return false;

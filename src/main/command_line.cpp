@@ -1,24 +1,22 @@
-// The batch mode's command line: one table of filter options and one of
-// actions, which the reading of the arguments and the help text both walk.
-#include "main/batch_options.h"
+// The command line: one table of the options both front ends take, one of
+// the batch filters and one of its actions; the reading of the arguments
+// and the help text walk them.
+#include "main/command_line.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
+#include <utility>
 
+#include "console/messages.h"
 #include "filter/filter_set.h"
-#include "filter/time_parts.h"
-#include "ingest/log_entry.h"
-#include "ingest/text_field.h"
+#include "main/option_values.h"
+#include "veldrask_version.h"
 
 namespace {
 
 constexpr char MSG_UNKNOWN_OPTION[] = "ERROR: Unbekannte Option '%s'.\n";
 constexpr char MSG_MISSING_VALUE[] = "ERROR: Option '%s' erwartet %s.\n";
-constexpr char MSG_EMPTY_VALUE[] = "ERROR: Leerer Wert für Option '%s'.\n";
-constexpr char MSG_VALUE_TOO_LONG[] = "ERROR: Der Wert für Option '%s' ist länger als %d Bytes.\n";
-constexpr char MSG_BAD_VALUE[] = "ERROR: Ungültiger Wert '%s' für Option '%s' (erwartet: %s).\n";
 constexpr char MSG_TOO_MANY_FILTERS[] =
     "ERROR: Zu viele Filter mit Option '%s': höchstens %d je Kategorie.\n";
 constexpr char MSG_NO_ACTION[] =
@@ -28,92 +26,23 @@ constexpr char MSG_NO_INPUT[] =
     "ERROR: Keine Eingabe angegeben (eine Log-Datei, ein Verzeichnis oder - für die "
     "Standardeingabe).\n";
 constexpr char MSG_TWO_INPUTS[] = "ERROR: Mehr als eine Eingabe angegeben: '%s' und '%s'.\n";
+constexpr char MSG_VERSION[] = "veldrask %s\n";
 
-constexpr char STATUS_SHAPE[] = "eine Zahl von 0 bis 2147483647";
-constexpr char TIME_SHAPE[] = "YYYY-MM-DDTHH:MM:SS";
 constexpr char EXCLUSION_PREFIX[] = "--not-";
+constexpr char OR_OPTION[] = "--or";
 
-// Reads a status code: decimal digits only, within the 32-bit range.
-bool read_status_code(const char* text, int32_t& code) {
-    if (*text == '\0') return false;
-    int64_t value = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + (*p - '0');
-        if (value > std::numeric_limits<int32_t>::max()) return false;
-    }
-    code = static_cast<int32_t>(value);
-    return true;
-}
+// An option that both front ends take, in its long and its short form, and
+// what it asks for.
+struct shared_option {
+    const char* name;
+    const char* short_name;
+    command_kind asks_for;
+};
 
-// The separators of the shape, by position.
-constexpr struct {
-    int32_t at;
-    char mark;
-} TIME_MARKS[] = {{4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}};
-
-bool read_time(const char* text, log_time& time) {
-    if (std::strlen(text) != sizeof TIME_SHAPE - 1) return false;
-    for (const auto& mark : TIME_MARKS) {
-        if (text[mark.at] != mark.mark) return false;
-    }
-    for (const time_part& part : TIME_PARTS) {
-        int32_t value = 0;
-        for (int32_t k = part.at; k < part.at + part.digits; ++k) {
-            if (text[k] < '0' || text[k] > '9') return false;
-            value = value * 10 + (text[k] - '0');
-        }
-        if (value < part.lowest || value > part.highest) return false;
-        time.*part.field = value;
-    }
-    return true;
-}
-
-// Appends one filter of a kind from its values; on a bad value writes the
-// error line and returns false.
-bool append_status(const char* option, const char* const* values, int32_t is_exclude) {
-    status_filter filter{};
-    if (!read_status_code(values[0], filter.code)) {
-        std::fprintf(stderr, MSG_BAD_VALUE, values[0], option, STATUS_SHAPE);
-        return false;
-    }
-    filter.is_exclude = is_exclude;
-    append_filter(filter);
-    return true;
-}
-
-bool append_time(const char* option, const char* const* values, int32_t is_exclude) {
-    time_filter filter{};
-    for (int k = 0; k < 2; ++k) {
-        if (!read_time(values[k], k == 0 ? filter.start : filter.end)) {
-            std::fprintf(stderr, MSG_BAD_VALUE, values[k], option, TIME_SHAPE);
-            return false;
-        }
-    }
-    filter.is_exclude = is_exclude;
-    append_filter(filter);
-    return true;
-}
-
-// A text kind: any bytes, blanks included, that fit the filter's field.
-template <class Filter, auto Field>
-bool append_text(const char* option, const char* const* values, int32_t is_exclude) {
-    Filter filter{};
-    constexpr std::size_t LONGEST = sizeof(filter.*Field) - 1;
-    const std::size_t length = std::strlen(values[0]);
-    if (length == 0) {
-        std::fprintf(stderr, MSG_EMPTY_VALUE, option);
-        return false;
-    }
-    if (length > LONGEST) {
-        std::fprintf(stderr, MSG_VALUE_TOO_LONG, option, static_cast<int>(LONGEST));
-        return false;
-    }
-    copy_to_field(filter.*Field, values[0]);
-    filter.is_exclude = is_exclude;
-    append_filter(filter);
-    return true;
-}
+constexpr shared_option SHARED_OPTIONS[] = {
+    {"--help", "-h", command_kind::help},
+    {"--version", "-V", command_kind::version},
+};
 
 // One filter kind: its option (the exclusion is the same name after
 // "--not-"), its values as the help names them, what it selects.
@@ -129,19 +58,17 @@ struct filter_option {
 
 constexpr filter_option FILTER_OPTIONS[] = {
     {"--status", "N", "Status-Code gleich N", 1, "einen Status-Code", filter_category::status,
-     append_status},
+     append_status_option},
     {"--method", "TEXT", "HTTP-Methode enthält TEXT (Groß-/Kleinschreibung egal)", 1,
-     "einen Suchtext", filter_category::method,
-     append_text<method_filter, &method_filter::pattern>},
+     "einen Suchtext", filter_category::method, append_method_option},
     {"--ip", "ADRESSE", "IP-Adresse gleich ADRESSE", 1, "eine IP-Adresse", filter_category::ip,
-     append_text<ip_filter, &ip_filter::ip_address>},
+     append_ip_option},
     {"--time", "VON BIS", "Zeit von VON bis BIS, je YYYY-MM-DDTHH:MM:SS (Uhrzeit des Logs)", 2,
-     "zwei Zeitpunkte (YYYY-MM-DDTHH:MM:SS)", filter_category::time, append_time},
+     "zwei Zeitpunkte (YYYY-MM-DDTHH:MM:SS)", filter_category::time, append_time_option},
     {"--user-agent", "TEXT", "User Agent enthält TEXT (Groß-/Kleinschreibung egal)", 1,
-     "einen Suchtext", filter_category::user_agent,
-     append_text<user_agent_filter, &user_agent_filter::pattern>},
+     "einen Suchtext", filter_category::user_agent, append_user_agent_option},
     {"--url", "TEXT", "URL-Pfad enthält TEXT (Groß-/Kleinschreibung egal)", 1, "einen Suchtext",
-     filter_category::url, append_text<url_filter, &url_filter::pattern>},
+     filter_category::url, append_url_option},
 };
 
 struct action_option {
@@ -167,16 +94,17 @@ bool is(const char* argument, const char* name) {
     return std::strcmp(argument, name) == 0;
 }
 
-bool is_help(const char* argument) {
-    return is(argument, "--help") || is(argument, "-h");
-}
-
-bool is_version(const char* argument) {
-    return is(argument, "--version") || is(argument, "-V");
-}
-
-bool is_option(const char* argument) {
+// Whether the argument is an option: it begins with '-' and is not "-"
+// alone. Any other argument, "./--help" included, is a path.
+bool names_option(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
+}
+
+const shared_option* find_shared(const char* argument) {
+    for (const shared_option& row : SHARED_OPTIONS) {
+        if (is(argument, row.name) || is(argument, row.short_name)) return &row;
+    }
+    return nullptr;
 }
 
 // The filter kind `argument` names, and whether as its exclusion; null when
@@ -203,40 +131,46 @@ const action_option* find_action(const char* argument) {
     return nullptr;
 }
 
-// Reads the arguments from argv[at] on, one option with its values or the
-// input at a time. Holds the state of one reading.
-class option_reader {
+// Reads the arguments from argv[1] on for one front end, one option with
+// its values or the path at a time. Holds the state of one reading.
+class argument_reader {
    public:
-    option_reader(int argc, char** argv, batch_request& request)
-        : argc_(argc), argv_(argv), request_(request) {}
+    argument_reader(int argc, char** argv, front_end end) : argc_(argc), argv_(argv), end_(end) {}
 
-    batch_command read_all() {
+    command_line read_all() {
         for (int at = 1; at < argc_;) {
-            const char* argument = argv_[at];
-            if (is_help(argument)) return batch_command::help;
-            if (is_version(argument)) return batch_command::version;
+            if (const shared_option* row = find_shared(argv_[at])) return ending(row->asks_for);
             int taken = read_one(at);
-            if (taken == 0) return batch_command::usage_error;
+            if (taken == 0) return std::move(line_);
             at += taken;
         }
-        if (request_.steps.empty()) {
-            std::fputs(MSG_NO_ACTION, stderr);
-            return batch_command::usage_error;
+        if (end_ == front_end::dialogue) {
+            if (line_.path == nullptr) return ending(command_kind::usage);
+            return std::move(line_);
         }
-        if (request_.input == nullptr) {
-            std::fputs(MSG_NO_INPUT, stderr);
-            return batch_command::usage_error;
-        }
-        return batch_command::run;
+        if (line_.steps.empty()) return usage_error(MSG_NO_ACTION);
+        if (line_.path == nullptr) return usage_error(MSG_NO_INPUT);
+        return std::move(line_);
     }
 
    private:
+    command_line ending(command_kind kind) {
+        line_.kind = kind;
+        return std::move(line_);
+    }
+    command_line usage_error(const char* message) {
+        report_error("%s", message);
+        return ending(command_kind::usage_error);
+    }
+
     // Reads the argument at `at` with its values; returns how many
-    // arguments it took, 0 on a usage error (its line written).
+    // arguments it took, 0 when the reading ends here (line_.kind says why).
     int read_one(int at) {
         const char* argument = argv_[at];
-        if (!is_option(argument)) return take_input(argument);
-        if (is(argument, "--or")) {
+        if (!names_option(argument)) return take_path(argument);
+        // The dialogue takes no option but the shared ones alone.
+        if (end_ == front_end::dialogue) return fail(command_kind::usage);
+        if (is(argument, OR_OPTION)) {
             set_filter_mode(FILTER_MODE_OR);
             return 1;
         }
@@ -245,16 +179,22 @@ class option_reader {
             return take_filter(at, *row, is_exclude);
         }
         if (const action_option* row = find_action(argument)) return take_action(at, *row);
-        std::fprintf(stderr, MSG_UNKNOWN_OPTION, argument);
+        report_error(MSG_UNKNOWN_OPTION, argument);
+        return fail(command_kind::usage_error);
+    }
+
+    int fail(command_kind kind) {
+        line_.kind = kind;
         return 0;
     }
 
-    int take_input(const char* argument) {
-        if (request_.input != nullptr) {
-            std::fprintf(stderr, MSG_TWO_INPUTS, request_.input, argument);
-            return 0;
+    int take_path(const char* argument) {
+        if (line_.path != nullptr) {
+            if (end_ == front_end::dialogue) return fail(command_kind::usage);
+            report_error(MSG_TWO_INPUTS, line_.path, argument);
+            return fail(command_kind::usage_error);
         }
-        request_.input = argument;
+        line_.path = argument;
         return 1;
     }
 
@@ -264,14 +204,14 @@ class option_reader {
     int take_filter(int at, const filter_option& row, int32_t is_exclude) {
         const char* option = argv_[at];
         if (!has_values(at, row.value_count)) {
-            std::fprintf(stderr, MSG_MISSING_VALUE, option, row.values_wanted);
-            return 0;
+            report_error(MSG_MISSING_VALUE, option, row.values_wanted);
+            return fail(command_kind::usage_error);
         }
         if (filter_count(row.category) >= MAX_FILTERS_PER_TYPE) {
-            std::fprintf(stderr, MSG_TOO_MANY_FILTERS, option, MAX_FILTERS_PER_TYPE);
-            return 0;
+            report_error(MSG_TOO_MANY_FILTERS, option, MAX_FILTERS_PER_TYPE);
+            return fail(command_kind::usage_error);
         }
-        if (!row.append(option, argv_ + at + 1, is_exclude)) return 0;
+        if (!row.append(option, argv_ + at + 1, is_exclude)) return fail(command_kind::usage_error);
         return 1 + row.value_count;
     }
 
@@ -280,23 +220,35 @@ class option_reader {
         const char* file = nullptr;
         if (row.value_count > 0) {
             if (!has_values(at, row.value_count)) {
-                std::fprintf(stderr, MSG_MISSING_VALUE, option, "einen Dateinamen");
-                return 0;
+                report_error(MSG_MISSING_VALUE, option, "einen Dateinamen");
+                return fail(command_kind::usage_error);
             }
             file = argv_[at + 1];
-            if (*file == '\0') {
-                std::fprintf(stderr, MSG_EMPTY_VALUE, option);
-                return 0;
-            }
+            if (!accept_file_value(option, file)) return fail(command_kind::usage_error);
         }
-        request_.steps.push_back({row.action, file});
+        line_.steps.push_back({row.action, file});
         return 1 + row.value_count;
     }
 
     int argc_;
     char** argv_;
-    batch_request& request_;
+    front_end end_;
+    command_line line_;
 };
+
+void print_usage(const char* program) {
+    std::printf("Verwendung: %s <nginx-log-datei-oder-verzeichnis>\n", program);
+    std::puts("Unterstützte Formate: .log Dateien, sowie für rotierte Logs: .log.1 etc.");
+    std::puts("Optionen:");
+    std::puts("  -h, --help       diese Hilfe anzeigen");
+    std::puts("  -V, --version    Versionsnummer anzeigen");
+    std::puts("Beispiele:");
+    std::printf("  %s /var/log/nginx/access.log     (einzelne .log Datei)\n", program);
+    std::printf("  %s /var/log/nginx/               (Verzeichnis mit .log Dateien)\n", program);
+    std::puts("\nRotierte nginx-Logs (.gz-Archive) müssen manuell dekomprimiert werden:");
+    std::puts("  1. Dekomprimieren: gunzip /var/log/nginx/*.gz");
+    std::printf("  2. Dann ausführen: %s /var/log/nginx/\n", program);
+}
 
 // One line of the option lists: the option with its values, then what it does.
 void print_option_line(const char* name, const char* values, const char* meaning) {
@@ -305,20 +257,7 @@ void print_option_line(const char* name, const char* values, const char* meaning
     std::printf("  %-22s %s\n", left, meaning);
 }
 
-}  // namespace
-
-bool is_batch_command_line(int argc, char** argv) {
-    if (argc == 2 && (is_help(argv[1]) || is_version(argv[1]))) return false;
-    for (int at = 1; at < argc; ++at) {
-        if (is_option(argv[at])) return true;
-    }
-    return false;
-}
-
-batch_command read_batch_options(int argc, char** argv, batch_request& request) {
-    return option_reader(argc, argv, request).read_all();
-}
-
+// The batch mode's part of the help text, with examples.
 void print_batch_help(const char* program) {
     std::puts("\nStapelbetrieb (ohne Menüs, ein Durchgang über Logs beliebiger Größe):");
     std::printf("  %s [--or] [FILTER ...] AKTION ... <log-datei | verzeichnis | ->\n", program);
@@ -327,7 +266,7 @@ void print_batch_help(const char* program) {
         print_option_line(row.name, row.values, row.meaning);
     }
     print_option_line("--not-FILTER", "...", "derselbe Filter als Ausschluss (--not-status 200)");
-    print_option_line("--or", "", "OR-Modus: einer der Einschlussfilter genügt (sonst AND);");
+    print_option_line(OR_OPTION, "", "OR-Modus: einer der Einschlussfilter genügt (sonst AND);");
     std::printf("  %-22s %s\n", "", "Ausschlussfilter schließen immer aus");
     std::puts("Aktionen (beliebig viele, Ausgabe in der angegebenen Reihenfolge):");
     for (const action_option& row : ACTION_OPTIONS) {
@@ -348,4 +287,38 @@ void print_batch_help(const char* program) {
         "  %s --time 2025-01-18T00:00:00 2025-01-18T23:59:59 --url /wp-login.php "
         "--table access.log\n",
         program);
+}
+
+}  // namespace
+
+front_end front_end_of(int argc, char** argv) {
+    if (argc == 2 && find_shared(argv[1]) != nullptr) return front_end::dialogue;
+    for (int at = 1; at < argc; ++at) {
+        if (names_option(argv[at])) return front_end::batch;
+    }
+    return front_end::dialogue;
+}
+
+command_line read_command_line(int argc, char** argv, front_end end) {
+    return argument_reader(argc, argv, end).read_all();
+}
+
+int answer_command(const command_line& line, const char* program) {
+    switch (line.kind) {
+        case command_kind::help:
+            print_usage(program);
+            print_batch_help(program);
+            return 0;
+        case command_kind::version:
+            std::printf(MSG_VERSION, VELDRASK_VERSION);
+            return 0;
+        case command_kind::usage:
+            print_usage(program);
+            return 1;
+        case command_kind::usage_error:
+            return 2;
+        case command_kind::run:
+            break;
+    }
+    return 0;
 }
