@@ -7,7 +7,8 @@ namespace {
 message_voice voice = message_voice::dialogue;
 void (*before_message)() = nullptr;
 
-void write_message(std::FILE* stream, const char* format, va_list arguments) {
+[[gnu::format(printf, 2, 0)]] void write_message(std::FILE* stream, const char* format,
+                                                 va_list arguments) {
     if (before_message != nullptr) before_message();
     std::vfprintf(stream, format, arguments);
 }
