@@ -32,9 +32,9 @@
 #include "ingest/log_store.h"
 #include "ingest/record_parts.h"
 #include "ingest/record_texts.h"
+#include "menus/export_dialog.h"
 #include "menus/status_panel.h"
 #include "reports/address_numbers.h"
-#include "reports/csv_export.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"
 

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "ingest/load_report.h"
+#include "console/messages.h"
 
 namespace {
 
@@ -23,9 +23,10 @@ double seconds_now() {
 
 }  // namespace
 
-load_progress::load_progress(std::FILE* file)
-    : active_(isatty(fileno(load_progress_stream())) == 1) {
+load_progress::load_progress(std::FILE* file) : active_(isatty(fileno(error_stream())) == 1) {
     if (!active_) return;
+    // Every message while the line may stand erases it first.
+    set_before_message(clear_progress_line);
     struct stat status;
     if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) {
         file_size_ = static_cast<std::size_t>(status.st_size);
@@ -40,19 +41,21 @@ void load_progress::redraw(std::size_t bytes_read, int32_t lines) {
                                                     static_cast<double>(file_size_))
                                  : 0;
     if (percent > 100) percent = 100;
-    std::FILE* stream = load_progress_stream();
+    std::FILE* stream = error_stream();
     std::fprintf(stream, PROGRESS_LINE, percent, lines / elapsed);
     std::fflush(stream);
     progress_line_shown = true;
 }
 
 void load_progress::finish() {
-    if (active_) clear_progress_line();
+    if (!active_) return;
+    clear_progress_line();
+    set_before_message(nullptr);
     active_ = false;
 }
 
 void clear_progress_line() {
     if (!progress_line_shown) return;
-    std::fputs(ERASE_LINE, load_progress_stream());
+    std::fputs(ERASE_LINE, error_stream());
     progress_line_shown = false;
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 // A progress line for a file that takes long to load, shown only when the
-// stream of load_progress_stream() is a terminal and rewritten in place. Off
+// stream of error_stream() is a terminal and rewritten in place. Off
 // a terminal it writes nothing at all.
 class load_progress {
    public:

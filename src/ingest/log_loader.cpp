@@ -18,10 +18,10 @@
 #include <string_view>
 #include <utility>
 
+#include "console/messages.h"
 #include "console/terminal_text.h"
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
-#include "ingest/load_report.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -128,8 +128,8 @@ void fail_if_out_of_memory() {
 }
 
 void report_skipped_gz(const char* name) {
-    report_load_info(MSG_GZ_SKIPPED, shown(name).c_str());
-    report_load_info(MSG_GZ_TIP, shown(name).c_str());
+    report_info(MSG_GZ_SKIPPED, shown(name).c_str());
+    report_info(MSG_GZ_TIP, shown(name).c_str());
 }
 
 // The text a record keeps as its source: the path, or when it is longer than
@@ -143,13 +143,13 @@ std::string source_text(const char* path) {
 
 // Ends the program at a line that does not fit the format, saying where it stands.
 [[noreturn]] void end_at_fault(line_fault fault, const char* path, int32_t line_number) {
-    report_load_error("%s\n", line_fault_message(fault));
-    report_load_error(MSG_FAULT_PLACE, shown(path).c_str(), line_number);
+    report_error("%s\n", line_fault_message(fault));
+    report_error(MSG_FAULT_PLACE, shown(path).c_str(), line_number);
     cleanup_and_exit();
 }
 
 [[noreturn]] void end_out_of_memory() {
-    report_load_error(MSG_OUT_OF_MEMORY);
+    report_error(MSG_OUT_OF_MEMORY);
     cleanup_and_exit();
 }
 
@@ -168,11 +168,11 @@ void read_file(const char* path, foreign_file foreign) {
     std::FILE* file = standard_input ? stdin : opened.get();
     if (file == nullptr) {
         fail_if_out_of_memory();
-        report_load_error(MSG_OPEN_FAILED, shown(path).c_str());
+        report_error(MSG_OPEN_FAILED, shown(path).c_str());
         return;
     }
     remember_loaded_file(file);
-    report_load_info(MSG_LOADING, shown(path).c_str());
+    report_info(MSG_LOADING, shown(path).c_str());
     const std::string source = source_text(path);
     int32_t records = 0;
     int32_t blank_lines = 0;
@@ -189,7 +189,7 @@ void read_file(const char* path, foreign_file foreign) {
         if (fault != line_fault::none) {
             if (records == 0 && foreign == foreign_file::is_skipped) {
                 progress.finish();
-                report_load_info(MSG_NOT_ACCESS_LOG, shown(path).c_str());
+                report_info(MSG_NOT_ACCESS_LOG, shown(path).c_str());
                 return;
             }
             end_at_fault(fault, path, line_after(records, blank_lines));
@@ -204,20 +204,20 @@ void read_file(const char* path, foreign_file foreign) {
     const bool failed = reader.failed();
     opened.reset();
     if (!failed) whole_files = counted_up(whole_files);
-    report_load_info(MSG_FILE_COUNT, records);
-    if (blank_lines > 0) report_load_info(MSG_BLANK_LINES, blank_lines);
-    if (failed) report_load_error(MSG_READ_FAILED, shown(path).c_str());
+    report_info(MSG_FILE_COUNT, records);
+    if (blank_lines > 0) report_info(MSG_BLANK_LINES, blank_lines);
+    if (failed) report_error(MSG_READ_FAILED, shown(path).c_str());
 }
 
 // Every matching entry of the directory, in listing order. Returns false
 // when the directory cannot be opened.
 bool load_directory(const char* path) {
-    report_load_info(MSG_DIRECTORY, shown(path).c_str());
-    report_load_info("%s\n", MSG_SEARCHING);
+    report_info(MSG_DIRECTORY, shown(path).c_str());
+    report_info("%s\n", MSG_SEARCHING);
     DIR* directory = opendir(path);
     if (directory == nullptr) {
         fail_if_out_of_memory();
-        report_load_error(MSG_DIRECTORY_FAILED, shown(path).c_str());
+        report_error(MSG_DIRECTORY_FAILED, shown(path).c_str());
         return false;
     }
     std::unique_ptr<DIR, int (*)(DIR*)> listing(directory, closedir);
@@ -236,9 +236,9 @@ bool load_directory(const char* path) {
     }
     listing.reset();
     if (files_handed_on == 0) {
-        report_load_info("%s\n%s\n", MSG_NO_LOG_FILES, MSG_NO_LOG_FILES_TIP);
+        report_info("%s\n%s\n", MSG_NO_LOG_FILES, MSG_NO_LOG_FILES_TIP);
     } else {
-        report_load_info(MSG_FILES_PROCESSED, files_handed_on);
+        report_info(MSG_FILES_PROCESSED, files_handed_on);
     }
     return true;
 }
@@ -246,13 +246,13 @@ bool load_directory(const char* path) {
 // One named file whatever its name, unless it is compressed. Returns false
 // when the file was refused.
 bool load_single_file(const char* path) {
-    report_load_info(MSG_SINGLE_FILE, shown(path).c_str());
+    report_info(MSG_SINGLE_FILE, shown(path).c_str());
     if (contains_gz(path)) {
-        report_load_error("%s\n%s\n", MSG_GZ_REFUSED, MSG_GZ_SOLUTION);
-        report_load_error(MSG_GZ_GUNZIP, shown(path).c_str());
+        report_error("%s\n%s\n", MSG_GZ_REFUSED, MSG_GZ_SOLUTION);
+        report_error(MSG_GZ_GUNZIP, shown(path).c_str());
         // The path less its last three bytes, which a ".gz" in it leaves.
         const std::string rest = shown({path, std::strlen(path) - 3});
-        report_load_error(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(rest.size()), rest.c_str());
+        report_error(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(rest.size()), rest.c_str());
         return false;
     }
     load_regular_file(path);
@@ -266,8 +266,8 @@ void load_path(const char* path) {
     bool directory = !reads_standard_input(path) && is_directory(path);
     bool loaded = directory ? load_directory(path) : load_single_file(path);
     if (!loaded) return;
-    report_load_info(MSG_TOTAL, total_entries);
-    report_load_info(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
+    report_info(MSG_TOTAL, total_entries);
+    report_info(MSG_MEMORY, static_cast<unsigned long>(store_bytes(max_entries)), max_entries);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "ingest/load_report.h"
+#include "console/messages.h"
 #include "ingest/loaded_files.h"
 #include "ingest/long_texts.h"
 #include "store/block_growth.h"
@@ -56,11 +56,11 @@ void allocate_initial_memory(int32_t capacity) {
     all_entries = static_cast<log_entry*>(std::malloc(store_bytes(capacity)));
     if (all_entries == nullptr) {
         max_entries = 0;
-        report_load_error(MSG_ALLOC_FAILED, capacity);
-        report_load_error(MSG_ALLOC_BYTES, printed_bytes(capacity));
+        report_error(MSG_ALLOC_FAILED, capacity);
+        report_error(MSG_ALLOC_BYTES, printed_bytes(capacity));
         cleanup_and_exit();
     }
-    report_load_info(MSG_ALLOCATED, capacity, printed_bytes(capacity));
+    report_info(MSG_ALLOCATED, capacity, printed_bytes(capacity));
 }
 
 void mem_expand_dynamically() {
@@ -71,18 +71,18 @@ void mem_expand_dynamically() {
 
     int32_t old_capacity = max_entries;
     int32_t new_capacity = grown_capacity(old_capacity);
-    report_load_info(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
+    report_info(MSG_GROWING, old_capacity, new_capacity, GROWTH_FACTOR);
     void* grown = new_capacity > old_capacity ? growth.grow(all_entries, store_bytes(new_capacity),
                                                             store_bytes(total_entries))
                                               : nullptr;
     if (grown == nullptr) {
-        report_load_error(MSG_GROW_FAILED, new_capacity);
-        report_load_error(MSG_GROW_BYTES, printed_bytes(new_capacity));
+        report_error(MSG_GROW_FAILED, new_capacity);
+        report_error(MSG_GROW_BYTES, printed_bytes(new_capacity));
         cleanup_and_exit();
     }
     all_entries = static_cast<log_entry*>(grown);
     max_entries = new_capacity;
-    report_load_info(MSG_GROWN, printed_bytes(new_capacity));
+    report_info(MSG_GROWN, printed_bytes(new_capacity));
 }
 
 void discard_entries() {
@@ -97,7 +97,7 @@ void end_store_fill() {
 void cleanup_memory() {
     end_store_fill();
     if (all_entries != nullptr) {
-        report_load_info(MSG_RELEASE, printed_bytes(max_entries));
+        report_info(MSG_RELEASE, printed_bytes(max_entries));
         std::free(all_entries);
         all_entries = nullptr;
     }
@@ -109,7 +109,7 @@ void cleanup_memory() {
 
 void cleanup_and_exit() {
     // Without a store there is nothing to release, and nothing to say so.
-    if (all_entries != nullptr) report_load_info("%s\n", MSG_FATAL_END);
+    if (all_entries != nullptr) report_info("%s\n", MSG_FATAL_END);
     cleanup_memory();
     std::exit(1);
 }

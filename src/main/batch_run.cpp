@@ -9,17 +9,18 @@
 #include <memory>
 #include <vector>
 
+#include "console/messages.h"
 #include "filter/match_sets.h"
 #include "filter/passing_entries.h"
 #include "filter/passing_set.h"
 #include "ingest/load_progress.h"
-#include "ingest/load_report.h"
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
-#include "menus/status_panel.h"
+#include "main/command_line.h"
 #include "reports/csv_export.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
+#include "reports/result_count.h"
 #include "reports/statistics.h"
 #include "reports/value_tally.h"
 
@@ -127,7 +128,7 @@ class table_report : public batch_report {
         write_head();
         print_table_total(out(), rows_);
         if (spool_ != nullptr && !copy_to_stdout(spool_)) {
-            std::fputs(MSG_OUTPUT_FAILED, stderr);
+            report_error(MSG_OUTPUT_FAILED);
             return false;
         }
         return true;
@@ -149,9 +150,9 @@ class table_report : public batch_report {
 // window.
 class export_report : public batch_report {
    public:
-    bool open(const char* name) { return file_.open(name, stderr); }
+    bool open(const char* name) { return file_.open(name); }
     void take_window() override { file_.add_passing_entries(); }
-    bool finish(int32_t) override { return file_.finish(stderr); }
+    bool finish(int32_t) override { return file_.finish(); }
 
    private:
     timeline_export file_;
@@ -174,7 +175,7 @@ std::unique_ptr<batch_report> make_report(const batch_step& step, bool first) {
         case batch_action::table: {
             std::FILE* spool = first ? nullptr : std::tmpfile();
             if (!first && spool == nullptr) {
-                std::fputs(MSG_NO_SPOOL, stderr);
+                report_error(MSG_NO_SPOOL);
                 return nullptr;
             }
             return std::make_unique<table_report>(spool);
@@ -189,7 +190,7 @@ std::unique_ptr<batch_report> make_report(const batch_step& step, bool first) {
 }
 
 // The reports of every step, in order; empty when one cannot be set up.
-report_list make_reports(const batch_request& request) {
+report_list make_reports(const command_line& request) {
     report_list reports;
     for (const batch_step& step : request.steps) {
         std::unique_ptr<batch_report> report = make_report(step, reports.empty());
@@ -209,7 +210,7 @@ class window_pass {
         records_ += total_entries;
         // Every count of the reports is 32-bit, as in the dialogue.
         if (records_ > std::numeric_limits<int32_t>::max()) {
-            std::fprintf(stderr, MSG_TOO_MANY_RECORDS, std::numeric_limits<int32_t>::max());
+            report_error(MSG_TOO_MANY_RECORDS, std::numeric_limits<int32_t>::max());
             cleanup_and_exit();
         }
         // The records were replaced in place: every filter is decided again.
@@ -226,17 +227,13 @@ class window_pass {
 };
 
 // The load of a batch run while it lasts: windows handed to `pass`, "-"
-// for standard input, only the errors written.
+// for standard input.
 class streamed_load {
    public:
     explicit streamed_load(window_pass& pass) {
-        set_load_voice(load_voice::errors_only);
         set_streaming_load({[&pass] { pass.take_window(); }, true});
     }
-    ~streamed_load() {
-        set_streaming_load({});
-        set_load_voice(load_voice::dialogue);
-    }
+    ~streamed_load() { set_streaming_load({}); }
     streamed_load(const streamed_load&) = delete;
     streamed_load& operator=(const streamed_load&) = delete;
 };
@@ -249,28 +246,38 @@ bool finish_reports(report_list& reports, int32_t record_count) {
     }
     // A full disk or a closed pipe on standard output is a failure too.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fputs(MSG_OUTPUT_FAILED, stderr);
+        report_error(MSG_OUTPUT_FAILED);
         written = false;
     }
     return written;
 }
 
-}  // namespace
-
-int run_batch(const batch_request& request) {
+// The single pass for the request's steps over its path.
+int run_steps(const command_line& request) {
     report_list reports = make_reports(request);
     if (reports.empty()) return 1;
 
     window_pass pass(reports);
     streamed_load streamed(pass);
     allocate_initial_memory(WINDOW_RECORDS);
-    load_log_file(request.input);
+    load_log_file(request.path);
     // Nothing read is a failure; an input that was read but empty is not.
     const bool read = files_read_whole() > 0;
-    if (!read) std::fprintf(stderr, MSG_NOTHING_READ, request.input);
+    if (!read) report_error(MSG_NOTHING_READ, request.path);
     // The export asks for the loaded files once more before it takes its
     // name, and the store's release forgets them: the reports come first.
     const bool written = read && finish_reports(reports, pass.records());
     cleanup_memory();
     return written ? 0 : 1;
+}
+
+}  // namespace
+
+int run_batch(int argc, char** argv, const char* program) {
+    // Set before the options are read, so that their errors go to standard
+    // error too.
+    set_message_voice(message_voice::errors_only);
+    const command_line line = read_command_line(argc, argv, front_end::batch);
+    if (line.kind != command_kind::run) return answer_command(line, program);
+    return run_steps(line);
 }

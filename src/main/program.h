@@ -2,8 +2,8 @@
 #ifndef VELDRASK_MAIN_PROGRAM_H
 #define VELDRASK_MAIN_PROGRAM_H
 
-// The whole program: argument check, loading, main loop, release. Returns
-// the exit status.
+// The whole program: the front end the arguments call for, then the batch
+// run or the dialogue (loading, main loop, release). Returns the exit status.
 int run_program(int argc, char** argv);
 
 #endif

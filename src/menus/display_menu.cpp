@@ -6,8 +6,8 @@
 
 #include "console/console_input.h"
 #include "filter/passing_set.h"
+#include "menus/export_dialog.h"
 #include "menus/menu_runner.h"
-#include "reports/csv_export.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
 

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 #include "console/console_input.h"
 #include "filter/filter_set.h"
 #include "filter/passing_set.h"
+#include "filter/time_parts.h"
 #include "ingest/log_entry.h"
 #include "menus/menu_runner.h"
 
@@ -122,27 +122,8 @@ struct url_kind : text_kind<url_kind, url_filter, &url_filter::pattern> {
     static constexpr char confirmation[] = ">URL-Filter hinzugefügt. Total: %d\n";
 };
 
-// One part of a time, in the order asked; no number is refused at every
-// prompt.
-struct time_part {
-    const char* prompt;
-    int32_t lowest;
-    int32_t highest;
-    const char* refusal;
-    int32_t log_time::*field;
-};
-
-constexpr time_part TIME_PARTS[] = {
-    {"Jahr (z.B. 2023): ", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
-     "FEHLER: Ungültiges Jahr!", &log_time::year},
-    {"Monat (1-12): ", 1, 12, "FEHLER: Ungültiger Monat!", &log_time::month},
-    {"Tag (1-31): ", 1, 31, "FEHLER: Ungültiger Tag!", &log_time::day},
-    {"Stunde (0-23): ", 0, 23, "FEHLER: Ungültige Stunde!", &log_time::hour},
-    {"Minute (0-59): ", 0, 59, "FEHLER: Ungültige Minute!", &log_time::minute},
-    {"Sekunde (0-59): ", 0, 59, "FEHLER: Ungültige Sekunde!", &log_time::second},
-};
-
-// Asks the six parts; stops at the first refused one, after its message.
+// Asks the six parts; stops at the first refused one, after its message. No
+// number is refused at every prompt.
 bool read_time(log_time& time) {
     for (const time_part& part : TIME_PARTS) {
         std::fputs(part.prompt, stdout);

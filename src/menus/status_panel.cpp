@@ -14,6 +14,7 @@
 #include "ingest/text_field.h"
 #include "menus/mode_name.h"
 #include "reports/entry_table.h"
+#include "reports/result_count.h"
 
 static constexpr char MSG_PREVIEW[] = "PREVIEW:";
 static constexpr char MSG_STATUS_HEADING[] = "\nSTATUS";
@@ -28,8 +29,6 @@ static constexpr char MSG_PRECEDENCE[] =
 static constexpr char MSG_SET_HEADING[] = "\n  Gesetzt:";
 static constexpr char MSG_TIME_COUNT[] = "Zeitraum: %d Filter gesetzt\n";
 static constexpr char MSG_COMBINATION[] = "\n%s-Verknüpfung (nur Einschlussfilter)\n";
-static constexpr char MSG_RESULT[] =
-    "\n  ERGEBNIS: \n    %d von %d Einträgen entsprechen den Filtern\n";
 
 namespace {
 
@@ -175,10 +174,6 @@ void write_result() {
 }
 
 }  // namespace
-
-void print_result_count(int32_t passing, int32_t record_count) {
-    std::printf(MSG_RESULT, passing, record_count);
-}
 
 void show_status() {
     write_preview();

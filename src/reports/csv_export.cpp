@@ -1,6 +1,5 @@
-// The export dialog: the file name asked, the timeline CSV file written in
-// large blocks into a new file that replaces the name once it is whole, the
-// outcome reported.
+// The timeline CSV file written in large blocks into a new file that
+// replaces the name once it is whole, the outcome reported.
 #include "reports/csv_export.h"
 
 #include <sys/stat.h>
@@ -10,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/console_input.h"
+#include "console/messages.h"
 #include "filter/passing_entries.h"
 #include "ingest/loaded_files.h"
 #include "ingest/log_entry.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr char MSG_PROMPT[] = "Dateiname für Timesketch-Export eingeben (ohne .csv): ";
 constexpr char MSG_CREATE_FAILED[] = "ERROR: Kann Datei '%s' nicht erstellen!\n";
 constexpr char MSG_WRITE_FAILED[] = "ERROR: Fehler beim Schreiben der Datei '%s'!\n";
 constexpr char MSG_LOADED_LOG[] =
@@ -32,10 +30,6 @@ constexpr char MSG_WITHOUT_VALID_TIME[] =
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";
-constexpr char FILE_SUFFIX[] = ".csv";
-
-constexpr std::size_t NAME_TOKEN_SIZE = 91;  // a token of at most 90 bytes
-constexpr std::size_t FILE_NAME_SIZE = NAME_TOKEN_SIZE + sizeof FILE_SUFFIX - 1;
 // Exports run to gigabytes; large blocks save most system calls.
 constexpr std::size_t WRITE_BLOCK_SIZE = std::size_t{1} << 20;
 static_assert(WRITE_BLOCK_SIZE > CSV_ROW_CAPACITY + sizeof CSV_HEADER);
@@ -58,27 +52,19 @@ bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file) == size;
 }
 
-// Reads the name token (the rest of its line dropped) and appends the
-// suffix, also to a name that already ends in it.
-void read_file_name(char (&name)[FILE_NAME_SIZE]) {
-    read_token(name, NAME_TOKEN_SIZE);
-    clear_input_buffer();
-    std::memcpy(name + std::strlen(name), FILE_SUFFIX, sizeof FILE_SUFFIX);
-}
-
 // What stands at the name (links followed) and keeps the export from
 // starting or from taking the name: a file loaded in this run, or a
-// directory. Writes the refusal to `errors`.
-bool refused_target(const char* name, std::FILE* errors) {
+// directory. Reports the refusal as an error.
+bool refused_target(const char* name) {
     struct stat status;
     // Nothing there, or nothing that can be asked: the export may try.
     if (stat(name, &status) != 0) return false;
     if (is_loaded_file(status.st_dev, status.st_ino)) {
-        std::fprintf(errors, MSG_LOADED_LOG, name);
+        report_error(MSG_LOADED_LOG, name);
         return true;
     }
     if (S_ISDIR(status.st_mode)) {
-        std::fprintf(errors, MSG_CREATE_FAILED, name);
+        report_error(MSG_CREATE_FAILED, name);
         return true;
     }
     return false;
@@ -86,24 +72,11 @@ bool refused_target(const char* name, std::FILE* errors) {
 
 }  // namespace
 
-void export_filtered_entries() {
-    std::fputs(MSG_PROMPT, stdout);
-    char name[FILE_NAME_SIZE];
-    read_file_name(name);
-
-    timeline_export file;
-    // A refused name, a missing directory or no permission: nothing is
-    // touched.
-    if (!file.open(name, stdout)) return;
-    file.add_passing_entries();
-    file.finish(stdout);
-}
-
-bool timeline_export::open(const char* name, std::FILE* errors) {
+bool timeline_export::open(const char* name) {
     name_ = name;
-    if (refused_target(name, errors)) return false;
+    if (refused_target(name)) return false;
     if (!file_.create(name)) {
-        std::fprintf(errors, MSG_CREATE_FAILED, name);
+        report_error(MSG_CREATE_FAILED, name);
         return false;
     }
     block_.resize(WRITE_BLOCK_SIZE);
@@ -139,15 +112,15 @@ void timeline_export::add_passing_entries() {
     });
 }
 
-bool timeline_export::finish(std::FILE* errors) {
+bool timeline_export::finish() {
     // A failed write drops the new file; the name keeps what it held.
     if (!write_block()) {
-        std::fprintf(errors, MSG_WRITE_FAILED, name_);
+        report_error(MSG_WRITE_FAILED, name_);
         return false;
     }
     // The records may have been read after the name was first looked at: a
     // log among them is refused still.
-    if (refused_target(name_, errors)) return false;
+    if (refused_target(name_)) return false;
     switch (file_.finish()) {
         case replacing_file::outcome::replaced:
             std::printf(MSG_EXPORTED, rows_, name_);
@@ -155,10 +128,10 @@ bool timeline_export::finish(std::FILE* errors) {
             if (without_valid_time_ > 0) std::printf(MSG_WITHOUT_VALID_TIME, without_valid_time_);
             return true;
         case replacing_file::outcome::write_failed:
-            std::fprintf(errors, MSG_WRITE_FAILED, name_);
+            report_error(MSG_WRITE_FAILED, name_);
             return false;
         case replacing_file::outcome::name_failed:
-            std::fprintf(errors, MSG_CREATE_FAILED, name_);
+            report_error(MSG_CREATE_FAILED, name_);
             return false;
     }
     return false;

@@ -9,10 +9,6 @@
 
 #include "reports/replacing_file.h"
 
-// Asks for a file name, writes every passing record as one CSV row for the
-// timeline import into "<name>.csv", and reports the outcome.
-void export_filtered_entries();
-
 // One export filled over one or more passes over the store: the header
 // first, then a row for each passing record, in large blocks, into a new
 // file that takes the place of the name only when it is whole (dropped if
@@ -24,9 +20,9 @@ class timeline_export {
     timeline_export& operator=(const timeline_export&) = delete;
 
     // Creates the new file for `name`. A name that is a log loaded in this
-    // run or a directory is refused; refusal and create error are written
-    // to `errors`, and false returned with nothing touched.
-    bool open(const char* name, std::FILE* errors);
+    // run or a directory is refused; refusal and create error are reported
+    // as errors, and false returned with nothing touched.
+    bool open(const char* name);
 
     // Adds a row for every record of the store that passes the filter set.
     // After a failed write it adds nothing more. Throws std::bad_alloc when
@@ -34,10 +30,10 @@ class timeline_export {
     void add_passing_entries();
 
     // Writes the rest and gives the file its name, unless the name is now
-    // a loaded log; reports the success line (and the warning on rows
-    // without a valid time) on standard output, or the refusal or error on
-    // `errors`. True when the file took the name.
-    bool finish(std::FILE* errors);
+    // a loaded log; writes the success line (and the warning on rows
+    // without a valid time) on standard output, or reports the refusal or
+    // error as an error. True when the file took the name.
+    bool finish();
 
    private:
     bool write_block();

@@ -28,6 +28,7 @@
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "ingest/text_field.h"
+#include "menus/export_dialog.h"
 #include "reports/civil_time.h"
 #include "test_support.h"
 #include "timeline_rows.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/console_input.h"
-#include "reports/csv_export.h"
+#include "menus/export_dialog.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
 #include "test_support.h"
