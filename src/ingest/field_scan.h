@@ -22,6 +22,17 @@ struct line_span {
     const char* end;
 };
 
+// 1 for a blank or a tab, else 0.
+inline int is_space(char c) {
+    return c == ' ' || c == '\t' ? 1 : 0;
+}
+
+// The first position at or after `p` that holds no blank or tab.
+inline const char* skip_spaces(const char* p) {
+    while (is_space(*p)) ++p;
+    return p;
+}
+
 // Past the byte `expected` when it stands at p; p otherwise.
 inline const char* pass_if(const char* p, char expected) {
     return *p == expected ? p + 1 : p;

@@ -253,15 +253,6 @@ line_fault parse_from_request(const line_span& line, const char* p, const char* 
 
 }  // namespace
 
-int is_space(char c) {
-    return c == ' ' || c == '\t' ? 1 : 0;
-}
-
-const char* skip_spaces(const char* p) {
-    while (is_space(*p)) ++p;
-    return p;
-}
-
 line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,
                           log_entry& entry) {
     return parse_line(line, length, source_path, entry);

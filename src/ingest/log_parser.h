@@ -42,10 +42,4 @@ inline bool is_blank_line(const char* line, std::size_t length) {
 // The message written for a line that lacks `fault` (not line_fault::none).
 const char* line_fault_message(line_fault fault);
 
-// 1 for a blank or a tab, else 0.
-int is_space(char c);
-
-// The first position at or after `p` that holds no blank or tab.
-const char* skip_spaces(const char* p);
-
 #endif

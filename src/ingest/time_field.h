@@ -11,7 +11,6 @@
 #include "ingest/byte_block.h"
 #include "ingest/field_scan.h"
 #include "ingest/log_entry.h"
-#include "ingest/log_parser.h"
 #include "ingest/month_names.h"
 #include "ingest/packed_digits.h"
 #include "ingest/real_instant.h"

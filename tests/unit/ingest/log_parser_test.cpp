@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ingest/field_scan.h"
 #include "ingest/month_names.h"
 #include "test_support.h"
 
