@@ -166,6 +166,8 @@ TEST(parse_log_line, the_time_is_the_last_blank_and_bracket_before_the_first_quo
         {"a forged time in nginx's own shape", "127.0.0.1 - x [01/Jan/1999:00:00:00 +0000] "},
         {"a forged time right after the placeholder",
          "127.0.0.1 - - [01/Jan/1999:00:00:00 +0000] "},
+        {"a forged time that is no real instant leaves no mark on the real one",
+         "127.0.0.1 - - [31/Apr/2024:10:00:00 +0000] "},
         {"a user with blanks and brackets", "127.0.0.1 - a b [c] "},
         {"a user in brackets", "127.0.0.1 - [x] "},
         {"a user with an unclosed bracket", "127.0.0.1 - x [y "},
