@@ -2,6 +2,8 @@
 #include "filter/filter_set.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "ingest/text_field.h"
 
@@ -11,6 +13,16 @@ namespace {
 
 // Raised by every operation that changes the set.
 uint64_t set_version = 0;
+
+// Every filter appended gets a serial number of its own, which moves with it
+// in its list, so that what follows the set knows a filter again after the
+// filters before it were removed.
+uint64_t last_serial = 0;
+uint64_t serials[std::size(FILTER_CATEGORIES)][MAX_FILTERS_PER_TYPE];
+
+uint64_t* serials_of(filter_category category) {
+    return serials[static_cast<std::size_t>(category)];
+}
 
 void note_change() {
     ++set_version;
@@ -44,6 +56,7 @@ int32_t append_to(Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t& count, const Fi
     Filter& slot = list[count];
     copy_value(slot, filter);
     slot.is_exclude = filter.is_exclude != 0 ? 1 : 0;
+    serials_of(category_of(filter))[count] = ++last_serial;
     ++count;
     note_change();
     return count;
@@ -71,9 +84,11 @@ int32_t append_filter(const url_filter& filter) {
 }
 
 void remove_filter_at(filter_category category, int32_t position) {
-    visit_list(filters, category, [position](auto& list, int32_t& count) {
+    visit_list(filters, category, [category, position](auto& list, int32_t& count) {
         if (position < 0 || position >= count) return;
         std::copy(list + position + 1, list + count, list + position);
+        uint64_t* const serial = serials_of(category);
+        std::copy(serial + position + 1, serial + count, serial + position);
         --count;
         note_change();
     });
@@ -106,6 +121,10 @@ bool is_exclusion_at(filter_category category, int32_t position) {
     return visit_list(filters, category, [position](const auto& list, int32_t) {
         return list[position].is_exclude != 0;
     });
+}
+
+uint64_t filter_serial(filter_category category, int32_t position) {
+    return serials_of(category)[position];
 }
 
 uint64_t filter_set_version() {

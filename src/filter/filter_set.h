@@ -111,6 +111,10 @@ int32_t total_filter_count();
 // Whether the filter at `position` of `category` is an exclusion.
 bool is_exclusion_at(filter_category category, int32_t position);
 
+// The serial number of the filter at `position` of `category`: its own in
+// the run, never given to another filter, and moving with it in its list.
+uint64_t filter_serial(filter_category category, int32_t position);
+
 // Changes whenever the set changes, so that what is derived from the set
 // can tell whether it is still current.
 uint64_t filter_set_version();

@@ -1,12 +1,13 @@
-// The match sets of the filters: each kept with the filter it was decided
-// for, lined up with the lists of the filter set after every change, and
+// The match sets of the filters: each kept with the serial number of the
+// filter it was decided for, lined up with the lists of the filter set
+// after every change, and
 // the filters still to decide put into one walk over the records, which
 // judges a word of records by each of them in turn.
 #include "filter/match_sets.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "filter/category_rules.h"
@@ -15,63 +16,19 @@
 
 namespace {
 
-// The sets of one category in the positions of its list, each with a copy
-// of the filter it was decided for and whether it holds the verdicts on
-// the store as it is now.
-template <class Filter>
-struct kept_sets {
-    record_bits bits[MAX_FILTERS_PER_TYPE];
-    Filter decided_for[MAX_FILTERS_PER_TYPE];
-    bool decided[MAX_FILTERS_PER_TYPE];
+// A kept set: the verdicts of the filter with serial number `serial`, and
+// whether they hold for the store as it is now.
+struct kept_set {
+    record_bits bits;
+    uint64_t serial = 0;
+    bool decided = false;
 };
 
-struct {
-    kept_sets<status_filter> status;
-    kept_sets<method_filter> method;
-    kept_sets<ip_filter> ip;
-    kept_sets<time_filter> time;
-    kept_sets<user_agent_filter> user_agent;
-    kept_sets<url_filter> url;
-} kept;
+// By category, in the positions of its list.
+kept_set kept[std::size(FILTER_CATEGORIES)][MAX_FILTERS_PER_TYPE];
 
-kept_sets<status_filter>& kept_for(const status_filter&) {
-    return kept.status;
-}
-kept_sets<method_filter>& kept_for(const method_filter&) {
-    return kept.method;
-}
-kept_sets<ip_filter>& kept_for(const ip_filter&) {
-    return kept.ip;
-}
-kept_sets<time_filter>& kept_for(const time_filter&) {
-    return kept.time;
-}
-kept_sets<user_agent_filter>& kept_for(const user_agent_filter&) {
-    return kept.user_agent;
-}
-kept_sets<url_filter>& kept_for(const url_filter&) {
-    return kept.url;
-}
-
-// Whether two filters match the same records; whether they include or
-// exclude plays no part in their sets.
-bool same_value(const status_filter& a, const status_filter& b) {
-    return a.code == b.code;
-}
-bool same_value(const method_filter& a, const method_filter& b) {
-    return std::strcmp(a.pattern, b.pattern) == 0;
-}
-bool same_value(const ip_filter& a, const ip_filter& b) {
-    return std::strcmp(a.ip_address, b.ip_address) == 0;
-}
-bool same_value(const time_filter& a, const time_filter& b) {
-    return compare_times(a.start, b.start) == 0 && compare_times(a.end, b.end) == 0;
-}
-bool same_value(const user_agent_filter& a, const user_agent_filter& b) {
-    return std::strcmp(a.pattern, b.pattern) == 0;
-}
-bool same_value(const url_filter& a, const url_filter& b) {
-    return std::strcmp(a.pattern, b.pattern) == 0;
+kept_set* kept_of(filter_category category) {
+    return kept[static_cast<std::size_t>(category)];
 }
 
 // The rules of one category that the next walk decides, and the sets their
@@ -141,64 +98,49 @@ uint64_t lined_up_version = 0;
 bool complete = false;
 uint64_t sets_version = 0;
 
-template <class Filter>
-void swap_slots(kept_sets<Filter>& sets, int32_t a, int32_t b) {
-    if (a == b) return;
-    std::swap(sets.bits[a], sets.bits[b]);
-    std::swap(sets.decided_for[a], sets.decided_for[b]);
-    std::swap(sets.decided[a], sets.decided[b]);
-}
-
-// The slot at or after `from` for `filter`: one whose set was decided for
-// the same value, else one that holds no decided set (so that the decided
-// ones stay for the filters after it), else `from` itself.
-template <class Filter>
-int32_t slot_for(const kept_sets<Filter>& sets, const Filter& filter, int32_t from) {
+// The slot at or after `from` for the filter of `serial`: the one whose set
+// was decided for it, else one that holds no decided set (so that the
+// decided ones stay for the filters after it), else `from` itself.
+int32_t slot_for(const kept_set* sets, uint64_t serial, int32_t from) {
     for (int32_t j = from; j < MAX_FILTERS_PER_TYPE; ++j) {
-        if (sets.decided[j] && same_value(sets.decided_for[j], filter)) return j;
+        if (sets[j].decided && sets[j].serial == serial) return j;
     }
     for (int32_t j = from; j < MAX_FILTERS_PER_TYPE; ++j) {
-        if (!sets.decided[j]) return j;
+        if (!sets[j].decided) return j;
     }
     return from;
 }
 
 // Puts the sets of a category into the positions of its filters, plans the
 // filters without a decided set, and frees the sets past the list.
-template <class Filter>
-void line_up(const Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t count) {
-    kept_sets<Filter>& sets = kept_for(list[0]);
-    count = std::clamp(count, int32_t{0}, MAX_FILTERS_PER_TYPE);
-    for (int32_t k = 0; k < count; ++k) {
-        swap_slots(sets, k, slot_for(sets, list[k], k));
-        if (sets.decided[k] && same_value(sets.decided_for[k], list[k])) continue;
-        sets.decided[k] = false;
-        sets.decided_for[k] = list[k];
-        plan_filter(list[k], sets.bits[k]);
-    }
-    for (int32_t k = count; k < MAX_FILTERS_PER_TYPE; ++k) {
-        sets.bits[k].release();
-        sets.decided[k] = false;
-    }
+void line_up(filter_category category) {
+    kept_set* const sets = kept_of(category);
+    visit_list(filters, category, [category, sets](const auto& list, int32_t count) {
+        count = std::clamp(count, int32_t{0}, MAX_FILTERS_PER_TYPE);
+        for (int32_t k = 0; k < count; ++k) {
+            const uint64_t serial = filter_serial(category, k);
+            std::swap(sets[k], sets[slot_for(sets, serial, k)]);
+            if (sets[k].decided && sets[k].serial == serial) continue;
+            sets[k].decided = false;
+            sets[k].serial = serial;
+            plan_filter(list[k], sets[k].bits);
+        }
+        for (int32_t k = count; k < MAX_FILTERS_PER_TYPE; ++k) {
+            sets[k].bits.release();
+            sets[k].decided = false;
+        }
+    });
 }
 
-template <class Filter>
-void mark_decided(const Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t count) {
-    kept_sets<Filter>& sets = kept_for(list[0]);
-    count = std::clamp(count, int32_t{0}, MAX_FILTERS_PER_TYPE);
-    std::fill(sets.decided, sets.decided + count, true);
-}
-
-template <class Filter>
-void forget_decisions(const Filter (&list)[MAX_FILTERS_PER_TYPE], int32_t) {
-    kept_sets<Filter>& sets = kept_for(list[0]);
-    std::fill(std::begin(sets.decided), std::end(sets.decided), false);
+void mark_decided(filter_category category) {
+    kept_set* const sets = kept_of(category);
+    const int32_t count = std::clamp(filter_count(category), int32_t{0}, MAX_FILTERS_PER_TYPE);
+    for (int32_t k = 0; k < count; ++k) sets[k].decided = true;
 }
 
 void forget_every_decision() {
-    for (const category_row& row : FILTER_CATEGORIES) {
-        visit_list(filters, row.category,
-                   [](const auto& list, int32_t count) { forget_decisions(list, count); });
+    for (auto& sets : kept) {
+        for (kept_set& set : sets) set.decided = false;
     }
 }
 
@@ -361,15 +303,9 @@ void keep_match_sets_current() {
     complete = false;
     ++sets_version;
     clear_plan();
-    for (const category_row& row : FILTER_CATEGORIES) {
-        visit_list(filters, row.category,
-                   [](const auto& list, int32_t count) { line_up(list, count); });
-    }
+    for (const category_row& row : FILTER_CATEGORIES) line_up(row.category);
     walk_store();
-    for (const category_row& row : FILTER_CATEGORIES) {
-        visit_list(filters, row.category,
-                   [](const auto& list, int32_t count) { mark_decided(list, count); });
-    }
+    for (const category_row& row : FILTER_CATEGORIES) mark_decided(row.category);
     decided_entries = all_entries;
     decided_records = total_entries;
     lined_up_version = filter_set_version();
@@ -377,10 +313,7 @@ void keep_match_sets_current() {
 }
 
 const record_bits& match_set_at(filter_category category, int32_t position) {
-    return visit_list(filters, category,
-                      [position](const auto& list, int32_t) -> const record_bits& {
-                          return kept_for(list[0]).bits[position];
-                      });
+    return kept_of(category)[position].bits;
 }
 
 void refresh_match_sets() {

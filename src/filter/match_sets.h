@@ -1,7 +1,7 @@
 // The match set of every filter in the filter set: which records of the
 // store it matches, one bit a record. A filter is decided over the whole
-// store once, when it is new; its set is then kept for as long as a filter
-// of the same value stands in the set. The sets follow the filter set by
+// store once, when it is new; its set is then kept for as long as the
+// filter stands in the set, known by its serial number. The sets follow the filter set by
 // its change count and the store by its block and number of records; the
 // filter set knows nothing of them.
 #ifndef VELDRASK_FILTER_MATCH_SETS_H
