@@ -66,6 +66,7 @@ constexpr char STANDARD_INPUT_PATH[] = "-";
 enum class foreign_file { ends_program, is_skipped };
 
 streaming_load streaming;
+load_options loading;
 load_observer observer;
 int32_t whole_files = 0;
 
@@ -290,6 +291,10 @@ int is_log_file(const char* name) {
 
 void load_regular_file(const char* path) {
     read_file(path, foreign_file::ends_program);
+}
+
+void set_load_options(load_options options) {
+    loading = options;
 }
 
 void set_streaming_load(streaming_load settings) {

@@ -60,6 +60,17 @@ struct load_observer {
 // none.
 void set_load_observer(load_observer observer);
 
+// How the loads that follow read their files, as the load options of the
+// command line ask; both front ends take them.
+struct load_options {
+    bool gzip = false;  // --gz: gzip files are decompressed while reading
+    bool skip_bad_lines =
+        false;  // --skip-bad-lines: a line that does not fit is counted, not fatal
+};
+
+// Sets the options of the loads that follow; load_options{} at start.
+void set_load_options(load_options options);
+
 // The number of files the last load read to their end without a read
 // error, standard input included.
 int32_t files_read_whole();

@@ -260,6 +260,7 @@ int run_steps(const command_line& request) {
     window_pass pass(reports);
     streamed_load streamed(pass);
     allocate_initial_memory(WINDOW_RECORDS);
+    set_load_options(request.load);
     load_log_file(request.path);
     // Nothing read is a failure; an input that was read but empty is not.
     const bool read = files_read_whole() > 0;

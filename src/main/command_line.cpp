@@ -44,6 +44,21 @@ constexpr shared_option SHARED_OPTIONS[] = {
     {"--version", "-V", command_kind::version},
 };
 
+// An option of the load, which both front ends take before the path, and
+// the setting it turns on.
+struct load_option {
+    const char* name;
+    const char* meaning;
+    bool load_options::*setting;
+};
+
+constexpr load_option LOAD_OPTIONS[] = {
+    {"--gz", "gzip-Dateien beim Lesen entpacken, im Verzeichnis auch .gz-Rotationen",
+     &load_options::gzip},
+    {"--skip-bad-lines", "Zeilen, die nicht dem Format entsprechen, überspringen und zählen",
+     &load_options::skip_bad_lines},
+};
+
 // One filter kind: its option (the exclusion is the same name after
 // "--not-"), its values as the help names them, what it selects.
 struct filter_option {
@@ -98,6 +113,13 @@ bool is(const char* argument, const char* name) {
 // alone. Any other argument, "./--help" included, is a path.
 bool names_option(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
+}
+
+const load_option* find_load_option(const char* argument) {
+    for (const load_option& row : LOAD_OPTIONS) {
+        if (is(argument, row.name)) return &row;
+    }
+    return nullptr;
 }
 
 const shared_option* find_shared(const char* argument) {
@@ -168,7 +190,12 @@ class argument_reader {
     int read_one(int at) {
         const char* argument = argv_[at];
         if (!names_option(argument)) return take_path(argument);
-        // The dialogue takes no option but the shared ones alone.
+        if (const load_option* row = find_load_option(argument)) {
+            // A load option alone is the path it names.
+            if (argc_ == 2) return take_path(argument);
+            return take_load_option(*row);
+        }
+        // The dialogue takes no other option but the shared ones alone.
         if (end_ == front_end::dialogue) return fail(command_kind::usage);
         if (is(argument, OR_OPTION)) {
             set_filter_mode(FILTER_MODE_OR);
@@ -186,6 +213,13 @@ class argument_reader {
     int fail(command_kind kind) {
         line_.kind = kind;
         return 0;
+    }
+
+    // The dialogue takes the load options before its path only.
+    int take_load_option(const load_option& row) {
+        if (end_ == front_end::dialogue && line_.path != nullptr) return fail(command_kind::usage);
+        line_.load.*row.setting = true;
+        return 1;
     }
 
     int take_path(const char* argument) {
@@ -289,12 +323,19 @@ void print_batch_help(const char* program) {
         program);
 }
 
+// The load options' part of the help text.
+void print_load_help() {
+    std::puts("\nLadeoptionen (vor dem Pfad, im Dialog wie im Stapelbetrieb):");
+    for (const load_option& row : LOAD_OPTIONS) print_option_line(row.name, "", row.meaning);
+}
+
 }  // namespace
 
 front_end front_end_of(int argc, char** argv) {
     if (argc == 2 && find_shared(argv[1]) != nullptr) return front_end::dialogue;
     for (int at = 1; at < argc; ++at) {
-        if (names_option(argv[at])) return front_end::batch;
+        if (names_option(argv[at]) && find_load_option(argv[at]) == nullptr)
+            return front_end::batch;
     }
     return front_end::dialogue;
 }
@@ -308,6 +349,7 @@ int answer_command(const command_line& line, const char* program) {
         case command_kind::help:
             print_usage(program);
             print_batch_help(program);
+            print_load_help();
             return 0;
         case command_kind::version:
             std::printf(MSG_VERSION, VELDRASK_VERSION);

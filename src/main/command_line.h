@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "ingest/log_loader.h"
+
 // What a batch run reports; every action is computed in the same pass.
 enum class batch_action { count, statistics, top_ips, top_user_agents, table, export_csv };
 
@@ -30,11 +32,13 @@ struct command_line {
     command_kind kind = command_kind::run;
     const char* path = nullptr;     // a file, a directory, or in a batch run "-" for standard input
     std::vector<batch_step> steps;  // the batch mode's actions, in the order given
+    load_options load;              // the load options given
 };
 
-// The batch mode when an argument is an option (it begins with '-' and is
-// not "-" alone), except for an option that both front ends take (--help,
-// -h, --version, -V) standing alone; else the dialogue. Never writes.
+// The batch mode when an argument other than a load option is an option (it
+// begins with '-' and is not "-" alone), except for an option that both
+// front ends take (--help, -h, --version, -V) standing alone; else the
+// dialogue. Never writes.
 front_end front_end_of(int argc, char** argv);
 
 // Reads the arguments after the program name for `end`. In the dialogue

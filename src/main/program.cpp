@@ -38,6 +38,7 @@ int run_dialogue(int argc, char** argv, const char* program) {
     std::puts(MSG_BANNER);
     allocate_initial_memory();
     set_load_observer(NUMBER_ADDRESSES);
+    set_load_options(line.load);
     load_log_file(line.path);
     if (total_entries == 0) {
         std::puts(MSG_NOTHING_LOADED);

@@ -119,12 +119,40 @@ TEST_F(command_line_reading, front_end_and_what_the_line_asks_for) {
          "ERROR: Keine Aktion angegeben (--count, --stats, --top-ips, --top-user-agents, --table "
          "oder --export DATEI).\n"},
         {"an unknown option",
-         {"--gz", "access.log"},
+         {"--zip", "access.log"},
          front_end::batch,
          command_kind::usage_error,
          nullptr,
          0,
-         "ERROR: Unbekannte Option '--gz'.\n"},
+         "ERROR: Unbekannte Option '--zip'.\n"},
+        {"load options before the path start the dialogue",
+         {"--gz", "--skip-bad-lines", "--gz", "access.log"},
+         front_end::dialogue,
+         command_kind::run,
+         "access.log",
+         0,
+         ""},
+        {"a load option alone is the path it names",
+         {"--gz"},
+         front_end::dialogue,
+         command_kind::run,
+         "--gz",
+         0,
+         ""},
+        {"the dialogue takes no load option after its path",
+         {"access.log", "--gz"},
+         front_end::dialogue,
+         command_kind::usage,
+         "access.log",
+         0,
+         ""},
+        {"the batch mode takes load options anywhere",
+         {"--count", "-", "--skip-bad-lines"},
+         front_end::batch,
+         command_kind::run,
+         "-",
+         1,
+         ""},
         {"a year of five digits",
          {"--time", "10000-01-01T00:00:00", "2025-01-01T00:00:00"},
          front_end::batch,
@@ -166,4 +194,33 @@ TEST_F(command_line_reading, time_option_fills_every_part) {
     EXPECT_EQ((std::vector<int32_t>{filter.end.year, filter.end.month, filter.end.day,
                                     filter.end.hour, filter.end.minute, filter.end.second}),
               (std::vector<int32_t>{9999, 12, 31, 23, 59, 59}));
+}
+
+// Each load option turns on its own setting, in either front end.
+TEST_F(command_line_reading, load_options_turn_on_their_settings) {
+    struct row {
+        const char* why;
+        std::vector<std::string> arguments;
+        front_end end;
+        bool gzip;
+        bool skip_bad_lines;
+    };
+    const row rows[] = {
+        {"none", {"access.log"}, front_end::dialogue, false, false},
+        {"--gz", {"--gz", "access.log"}, front_end::dialogue, true, false},
+        {"--skip-bad-lines", {"--skip-bad-lines", "logs/"}, front_end::dialogue, false, true},
+        {"both, in the batch mode",
+         {"--gz", "--count", "--skip-bad-lines", "-"},
+         front_end::batch,
+         true,
+         true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        argument_vector arguments(r.arguments);
+        const command_line line = read_command_line(arguments.argc(), arguments.argv(), r.end);
+        ASSERT_EQ(line.kind, command_kind::run);
+        EXPECT_EQ(line.load.gzip, r.gzip);
+        EXPECT_EQ(line.load.skip_bad_lines, r.skip_bad_lines);
+    }
 }
