@@ -8,6 +8,7 @@
 #   test      build, and GoogleTest
 #   package   build, and dpkg-shlibdeps and file (for the .deb)
 #   man-lint  mandoc (lints the manual page)
+#   package-lint  lintian (checks the built .deb)
 #   format    clang-format (checks the style of the sources)
 #   nginx     nginx and curl (the test against a real nginx)
 #   bench     build, and Google Benchmark
@@ -76,6 +77,7 @@ for task in "$@"; do
             need file has_command file
             ;;
         man-lint) need mandoc has_command mandoc ;;
+        package-lint) need lintian has_command lintian ;;
         format) need clang-format has_command clang-format ;;
         nginx)
             need nginx has_any_file "$(command -v nginx || true)" /usr/sbin/nginx

@@ -23,6 +23,9 @@ constexpr char MSG_GROWING[] =
 constexpr char MSG_GROW_FAILED[] =
     "ERROR: Speicher konnte nicht auf %d Einträge erweitert werden, ..\n";
 constexpr char MSG_GROW_BYTES[] = "ERROR: Benötigter Speicher: %lu Bytes\n";
+constexpr char MSG_BATCH_TIP[] =
+    "Tipp: Für Logs, die nicht in den Speicher passen: veldrask --count ... (Stapelbetrieb, siehe "
+    "--help)\n";
 constexpr char MSG_GROWN[] = "Speicher erfolgreich erweitert auf %lu Bytes\n";
 constexpr char MSG_RELEASE[] = "%lu Bytes Speicher werden freigegeben\n";
 constexpr char MSG_FATAL_END[] =
@@ -78,6 +81,8 @@ void mem_expand_dynamically() {
     if (grown == nullptr) {
         report_error(MSG_GROW_FAILED, new_capacity);
         report_error(MSG_GROW_BYTES, printed_bytes(new_capacity));
+        // The batch mode reads any log in a window of its own.
+        report_info(MSG_BATCH_TIP);
         cleanup_and_exit();
     }
     all_entries = static_cast<log_entry*>(grown);
