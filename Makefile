@@ -26,12 +26,14 @@ test:
 	cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(DEBUG) -j $(JOBS)
 	ctest --test-dir $(DEBUG) --output-on-failure -j $(JOBS)
+	@tools/report_skipped.sh $(DEBUG)
 
 sanitize:
 	@$(ENSURE_TOOLS) test
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DVELDRASK_SANITIZE=ON
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+	@tools/report_skipped.sh $(SANITIZE)
 
 install: build
 	cmake --install $(RELEASE) --prefix $(or $(PREFIX),/usr/local)

@@ -15,7 +15,7 @@ probe=$(realpath "$2")
 nginx=$(command -v nginx || true)
 [ -n "$nginx" ] || { [ -x /usr/sbin/nginx ] && nginx=/usr/sbin/nginx; } || true
 if [ -z "$nginx" ]; then
-    echo "SKIP: no nginx binary found (install Debian's nginx package to run this test)"
+    echo "SKIP: nginx is not installed; run it with: tools/ensure_tools.sh nginx && make test"
     exit 77
 fi
 command -v curl >/dev/null || { echo "FAIL: curl is needed to send the requests"; exit 1; }
