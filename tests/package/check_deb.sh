@@ -30,7 +30,8 @@ esac
 
 for file in usr/bin/veldrask usr/share/man/man1/veldrask.1.gz \
     usr/share/doc/veldrask/README.md usr/share/doc/veldrask/copyright \
-    usr/share/doc/veldrask/changelog.gz usr/share/doc/veldrask/examples/access.log; do
+    usr/share/doc/veldrask/changelog.gz usr/share/doc/veldrask/examples/access.log \
+    usr/share/bash-completion/completions/veldrask; do
     [ -f "$root/$file" ] || fail "the package holds no $file"
 done
 gzip -t "$root/usr/share/man/man1/veldrask.1.gz" || fail "the manual page is no valid gzip file"
