@@ -58,6 +58,7 @@ constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Ei
 constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
 constexpr char CUT_MARK[] = "...";
 constexpr std::size_t DATE_DIGITS = 8;
+constexpr char GZ_ENDING[] = ".gz";
 constexpr char STANDARD_INPUT_PATH[] = "-";
 
 // What becomes of a file whose first line that is not blank does not fit the
@@ -120,6 +121,16 @@ bool all_digits(const char* text) {
         if (*text < '0' || *text > '9') return false;
     }
     return true;
+}
+
+// Whether what follows a ".log" in a name makes it an access log: nothing,
+// "." and digits only, or "-" and exactly eight digits (a rotation named by
+// its date, as logrotate's dateext writes it).
+bool log_ending_matches(const char* rest) {
+    if (*rest == '\0') return true;
+    if (*rest == '.') return rest[1] != '\0' && all_digits(rest + 1);
+    if (*rest == '-') return std::strlen(rest + 1) == DATE_DIGITS && all_digits(rest + 1);
+    return false;
 }
 
 // A call that failed for want of memory counts as the load's own failed
@@ -279,14 +290,19 @@ int is_directory(const char* path) {
 }
 
 int is_log_file(const char* name) {
-    const char* log = std::strstr(name, ".log");
-    if (log == nullptr) return 0;
-    const char* rest = log + 4;
-    if (*rest == '\0') return 1;
-    if (*rest == '.') return rest[1] != '\0' && all_digits(rest + 1) ? 1 : 0;
-    // A rotation named by its date, as logrotate's dateext writes it.
-    if (*rest == '-') return std::strlen(rest + 1) == DATE_DIGITS && all_digits(rest + 1) ? 1 : 0;
+    for (const char* log = std::strstr(name, ".log"); log != nullptr;
+         log = std::strstr(log + 1, ".log")) {
+        if (log_ending_matches(log + 4)) return 1;
+    }
     return 0;
+}
+
+int is_gzip_log_file(const char* name) {
+    const std::size_t length = std::strlen(name);
+    if (length < sizeof GZ_ENDING - 1) return 0;
+    const std::size_t rest = length - (sizeof GZ_ENDING - 1);
+    if (std::strcmp(name + rest, GZ_ENDING) != 0) return 0;
+    return is_log_file(std::string(name, rest).c_str());
 }
 
 void load_regular_file(const char* path) {

@@ -13,10 +13,14 @@
 // when it does not exist.
 int is_directory(const char* path);
 
-// 1 when the bare file name marks an access log: its first ".log" ends the
-// name or is followed by "." and digits only, or by "-" and exactly eight
-// digits (a rotation named by its date). Else 0.
+// 1 when the bare file name marks an access log: one of its ".log"s, any
+// one, ends the name or is followed by "." and digits only, or by "-" and
+// exactly eight digits (a rotation named by its date). Else 0.
 int is_log_file(const char* name);
+
+// 1 when the bare file name ends in ".gz" and the name without that ending
+// marks an access log (is_log_file): a compressed rotation. Else 0.
+int is_gzip_log_file(const char* name);
 
 // Reads every line of one file into the store, reporting the file, its count
 // and its blank lines; reports a file that cannot be opened or read and
