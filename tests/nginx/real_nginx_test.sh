@@ -3,7 +3,6 @@
 # send it ordinary and hostile requests with curl and as raw bytes, its log
 # rotated twice on the way as logrotate does (.1, then .2.gz), stop it, load
 # the whole history with --gz, export each rotation, and check every
-# history with --gz, export each rotation, and check every
 # exported row against what was sent and its time against the time nginx
 # wrote, also for remote users that forge a time of their own.
 #
