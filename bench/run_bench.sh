@@ -209,8 +209,58 @@ batch_runs() {
         timed_pipe_count "$largest" 1
         timed_pipe_count "$largest" 10
     done
+    gzip_runs
     rm -f "$work/grep_count.txt"
     if [ "$exports" != "$work" ]; then rm -rf "$exports"; fi
+}
+
+# The gzip path beside its floors, for the smallest log: --gz --count over
+# its gzip against zcat of the same file to /dev/null, and the dialogue's
+# --gz load of a directory of ten rotations (two plain, eight gzip) against
+# zcat of the eight plus the load of the same ten rotations unpacked.
+gzip_runs() {
+    local n=${sizes[0]} log packed=$work/gzip_$n.log.gz
+    log=$(log_of "$n")
+    local rotations=$work/rotations_$n plain=$work/rotations_plain_$n
+    if [ ! -s "$packed" ] || [ "$log" -nt "$packed" ]; then
+        echo "compressing $log" >&2
+        gzip -c "$log" > "$packed.tmp" && mv "$packed.tmp" "$packed"
+        rm -rf "$rotations" "$plain"
+    fi
+    if [ ! -d "$rotations" ]; then
+        mkdir -p "$rotations.tmp" "$plain"
+        split -n l/10 -d -a 1 "$log" "$plain/part"
+        local k
+        for k in 0 1 2 3 4 5 6 7 8 9; do
+            local name=access.log
+            if ((k > 0)); then name=access.log.$k; fi
+            mv "$plain/part$k" "$plain/$name"
+            if ((k < 2)); then
+                cp "$plain/$name" "$rotations.tmp/$name"
+            else
+                gzip -c "$plain/$name" > "$rotations.tmp/$name.gz"
+            fi
+        done
+        mv "$rotations.tmp" "$rotations"
+    fi
+    local four=$work/input_4.txt
+    printf '4\n' > "$four"
+    for ((round = 1; round <= runs; round++)); do
+        echo "gzip round $round of $runs" >&2
+        measure "zcat_$n" /dev/null sh -c 'zcat "$1" > /dev/null' sh "$packed"
+        measure "batch_gz_count_$n" /dev/null "$build/veldrask" --gz --status 404 --count \
+            "$packed"
+        # Each load is timed right after an untimed one, as above.
+        "$build/veldrask" "$plain" < "$four" > /dev/null
+        measure "plain_rotations_load_$n" "$four" "$build/veldrask" "$plain"
+        measure "zcat_rotations_$n" /dev/null sh -c 'zcat "$1"/*.gz > /dev/null' sh "$rotations"
+        "$build/veldrask" --gz "$rotations" < "$four" > /dev/null
+        measure "gz_rotations_load_$n" "$four" "$build/veldrask" --gz "$rotations"
+        # The floor of the directory's load is the sum of this round's two.
+        awk -v n="$n" '$1 == "plain_rotations_load_" n { load = $2 }
+            $1 == "zcat_rotations_" n { unpack = $2 }
+            END { print "zcat_and_plain_rotations_" n, load + unpack }' "$samples" >> "$samples"
+    done
 }
 
 # The in-process figures over the largest log of kind $1 (access or
@@ -312,6 +362,8 @@ batch_rows() {
     local largest=${sizes[-1]} smallest=${sizes[0]}
     echo "batch --count, status 404, $largest|batch_count_$largest|grep_count_$largest|2|le"
     echo "batch --export, all of $smallest|batch_export_$smallest|dialogue_export_$smallest|1.5|le"
+    echo "batch --gz --count, gzip of $smallest, against zcat|batch_gz_count_$smallest|zcat_$smallest|1.1|le"
+    echo "--gz load of 10 rotations (8 .gz) of $smallest, against zcat + plain load|gz_rotations_load_$smallest|zcat_and_plain_rotations_$smallest|1.2|le"
     if has_lnav; then
         echo "lnav CSV export of $smallest, against it|lnav_export_$smallest|batch_export_$smallest|50|ge"
     fi

@@ -37,4 +37,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zlib inflates the gzip rotations; dpkg-shlibdeps finds it too, named here
+# so that the package says so whatever the build links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zlib1g")
 include(CPack)

@@ -5,11 +5,16 @@
 // checked against the plain parser. A line that does not fit ends the real
 // program; here it is left uncounted and loading goes on, so one input
 // exercises every line it holds. The store's release frees the long texts.
+// The same bytes are read once more as gzip, cut into two members, and must
+// give the same lines; an input that is itself gzip is inflated as it is.
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ingest/line_reader.h"
 #include "ingest/log_parser.h"
@@ -61,6 +66,50 @@ bool plainly_blank(const char* line, std::size_t length) {
     return true;
 }
 
+// `size` bytes as one gzip member.
+std::string gzip_member(const uint8_t* data, std::size_t size) {
+    z_stream z{};
+    require(deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    std::string out(deflateBound(&z, size) + 32, '\0');
+    z.next_in = const_cast<uint8_t*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    require(deflate(&z, Z_FINISH) == Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Reads `file` of `stream_size` bytes (inflating when asked) as the loader
+// does; unless `checked` is false its lines must be those of the `size`
+// plain bytes at `data`, every byte of the stream taken.
+void load_and_check(std::FILE* file, std::size_t stream_size, bool inflate_gzip,
+                    const uint8_t* data, std::size_t size, bool checked) {
+    all_entries = static_cast<log_entry*>(std::malloc(SMALL_CAPACITY * sizeof(log_entry)));
+    max_entries = SMALL_CAPACITY;
+    total_entries = 0;
+    std::size_t offset = 0;
+    {
+        line_reader reader(file, inflate_gzip);
+        while (const char* line = reader.next_line()) {
+            if (checked) check_line(line, reader.line_length(), data, size, offset);
+            const bool blank = is_blank_line(line, reader.line_length());
+            require(blank == plainly_blank(line, reader.line_length()));
+            if (blank) continue;
+            mem_expand_dynamically();
+            require(total_entries < max_entries);
+            log_entry& entry = all_entries[total_entries];
+            line_fault fault = parse_log_line(line, reader.line_length(), SOURCE_PATH, entry);
+            require(reference::agrees(reference::parse(line, SOURCE_PATH), fault, entry));
+            if (fault == line_fault::none) ++total_entries;
+        }
+        if (checked) require(!reader.failed() && reader.bytes_read() == stream_size);
+    }
+    if (checked) require(offset == size);
+    cleanup_memory();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -72,30 +121,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::FILE* file = open_contents(data, size);
     if (file == nullptr) std::abort();
-
-    all_entries = static_cast<log_entry*>(std::malloc(SMALL_CAPACITY * sizeof(log_entry)));
-    max_entries = SMALL_CAPACITY;
-    total_entries = 0;
-    std::size_t offset = 0;
-    {
-        line_reader reader(file);
-        while (const char* line = reader.next_line()) {
-            check_line(line, reader.line_length(), data, size, offset);
-            const bool blank = is_blank_line(line, reader.line_length());
-            require(blank == plainly_blank(line, reader.line_length()));
-            if (blank) continue;
-            mem_expand_dynamically();
-            require(total_entries < max_entries);
-            log_entry& entry = all_entries[total_entries];
-            line_fault fault = parse_log_line(line, reader.line_length(), SOURCE_PATH, entry);
-            require(reference::agrees(reference::parse(line, SOURCE_PATH), fault, entry));
-            if (fault == line_fault::none) ++total_entries;
-        }
-        require(!reader.failed());
-        require(reader.bytes_read() == size);
-    }
-    require(offset == size);
+    load_and_check(file, size, false, data, size, true);
     std::fclose(file);
-    cleanup_memory();
+
+    // The input as gzip rotations are written, in two members.
+    const std::size_t half = size / 2;
+    std::string packed = gzip_member(data, half) + gzip_member(data + half, size - half);
+    file = fmemopen(packed.data(), packed.size(), "r");
+    if (file == nullptr) std::abort();
+    load_and_check(file, packed.size(), true, data, size, true);
+    std::fclose(file);
+
+    // The input itself inflated, whatever it holds: damaged gzip fails, never
+    // crashes.
+    if (size >= 2 && data[0] == 0x1F && data[1] == 0x8B) {
+        file = open_contents(data, size);
+        if (file == nullptr) std::abort();
+        load_and_check(file, size, true, data, size, false);
+        std::fclose(file);
+    }
     return 0;
 }

@@ -4,7 +4,7 @@
 # the script stops and prints the one command that installs them.
 #
 # usage: tools/ensure_tools.sh TASK...
-#   build     C++ compiler, CMake, make
+#   build     C++ compiler, CMake, make, zlib
 #   test      build, and GoogleTest
 #   package   build, and dpkg-shlibdeps and file (for the .deb)
 #   man-lint  mandoc (lints the manual page)
@@ -56,6 +56,7 @@ need_build_tools() {
     need_compiler
     need cmake has_command cmake
     need make has_command make
+    need zlib1g-dev has_any_file /usr/include/zlib.h
 }
 
 need_gtest() {

@@ -34,6 +34,21 @@ void report_error(const char* format, ...) {
     va_end(arguments);
 }
 
+void report_notice(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    write_message(error_stream(), format, arguments);
+    va_end(arguments);
+}
+
+void report_reason(const char* format, ...) {
+    if (voice == message_voice::dialogue) return;
+    va_list arguments;
+    va_start(arguments, format);
+    write_message(stderr, format, arguments);
+    va_end(arguments);
+}
+
 std::FILE* error_stream() {
     return voice == message_voice::dialogue ? stdout : stderr;
 }

@@ -10,8 +10,8 @@ constexpr std::size_t INITIAL_BUFFER = 1u << 20;
 
 }  // namespace
 
-line_reader::line_reader(std::FILE* stream)
-    : stream_(stream), buffer_(static_cast<char*>(std::malloc(INITIAL_BUFFER + 1))),
+line_reader::line_reader(std::FILE* stream, bool inflate_gzip)
+    : source_(stream, inflate_gzip), buffer_(static_cast<char*>(std::malloc(INITIAL_BUFFER + 1))),
       capacity_(INITIAL_BUFFER) {
     if (buffer_ == nullptr) throw std::bad_alloc();
 }
@@ -37,11 +37,10 @@ bool line_reader::refill() {
         buffer_ = larger;
         capacity_ = grown;
     }
-    std::size_t got = std::fread(buffer_ + end_, 1, capacity_ - end_, stream_);
+    std::size_t got = source_.read(buffer_ + end_, capacity_ - end_);
     end_ += got;
-    bytes_read_ += got;
     if (got == 0) {
-        if (std::ferror(stream_))
+        if (source_.failed())
             failed_ = true;
         else
             eof_ = true;

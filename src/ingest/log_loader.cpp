@@ -20,6 +20,8 @@
 
 #include "console/messages.h"
 #include "console/terminal_text.h"
+#include "ingest/file_names.h"
+#include "ingest/input_files.h"
 #include "ingest/line_reader.h"
 #include "ingest/load_progress.h"
 #include "ingest/loaded_files.h"
@@ -48,6 +50,8 @@ constexpr char MSG_LOADING[] = "Lade Datei: %s\n";
 constexpr char MSG_FILE_COUNT[] = "  -> %d Einträge aus dieser Datei geladen.\n";
 constexpr char MSG_BLANK_LINES[] = "  -> %d leere Zeilen übersprungen.\n";
 constexpr char MSG_NOT_ACCESS_LOG[] = "INFO: Übersprungen, kein Access-Log: %s\n";
+constexpr char MSG_NOT_REGULAR[] = "INFO: Übersprungen, keine reguläre Datei: %s\n";
+constexpr char MSG_REASON[] = "  Grund: %s\n";
 constexpr char MSG_READ_FAILED[] = "ERROR: Lesefehler in Datei '%s'!\n";
 constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %d\n";
 constexpr char MSG_OUT_OF_MEMORY[] = "ERROR: Nicht genügend Arbeitsspeicher!\n";
@@ -57,7 +61,6 @@ constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Ei
 // A source path longer than its field keeps its end, where the file name is.
 constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
 constexpr char CUT_MARK[] = "...";
-constexpr std::size_t DATE_DIGITS = 8;
 constexpr char STANDARD_INPUT_PATH[] = "-";
 
 // What becomes of a file whose first line that is not blank does not fit the
@@ -69,6 +72,7 @@ streaming_load streaming;
 load_options loading;
 load_observer observer;
 int32_t whole_files = 0;
+int32_t passed_over = 0;
 
 // `text` as it may be written to the terminal (escaped where it must be).
 std::string shown(std::string_view text) {
@@ -115,22 +119,42 @@ bool is_dot_entry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-bool all_digits(const char* text) {
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') return false;
-    }
-    return true;
-}
-
 // A call that failed for want of memory counts as the load's own failed
 // allocation.
 void fail_if_out_of_memory() {
     if (errno == ENOMEM) throw std::bad_alloc();
 }
 
+// An input passed over: its note is written.
+void count_passed_over() {
+    passed_over = counted_up(passed_over);
+}
+
+// An input that could not be opened or read, its error written: the reason
+// follows.
+void count_unreadable(const char* reason) {
+    report_reason(MSG_REASON, reason);
+    count_passed_over();
+}
+
 void report_skipped_gz(const char* name) {
-    report_info(MSG_GZ_SKIPPED, shown(name).c_str());
-    report_info(MSG_GZ_TIP, shown(name).c_str());
+    report_notice(MSG_GZ_SKIPPED, shown(name).c_str());
+    report_notice(MSG_GZ_TIP, shown(name).c_str());
+    count_passed_over();
+}
+
+void report_not_regular(const char* path) {
+    report_notice(MSG_NOT_REGULAR, shown(path).c_str());
+    count_passed_over();
+}
+
+// The file at `path` opened for reading: a file named by its path as it
+// is, whatever it is (a FIFO or /dev/stdin is read as a stream), one of a
+// directory without waiting on it.
+std::FILE* open_input(const char* path, foreign_file foreign, bool& special) {
+    special = false;
+    if (foreign == foreign_file::ends_program) return std::fopen(path, "r");
+    return open_without_waiting(path, special);
 }
 
 // The text a record keeps as its source: the path, or when it is longer than
@@ -164,12 +188,19 @@ struct file_closer {
 // branch whose first line that is not blank does not fit is skipped whole.
 void read_file(const char* path, foreign_file foreign) {
     const bool standard_input = reads_standard_input(path);
-    std::unique_ptr<std::FILE, file_closer> opened(standard_input ? nullptr
-                                                                  : std::fopen(path, "r"));
+    bool special = false;
+    std::unique_ptr<std::FILE, file_closer> opened(
+        standard_input ? nullptr : open_input(path, foreign, special));
     std::FILE* file = standard_input ? stdin : opened.get();
+    if (special) {
+        report_not_regular(path);
+        return;
+    }
     if (file == nullptr) {
         fail_if_out_of_memory();
+        const int error = errno;
         report_error(MSG_OPEN_FAILED, shown(path).c_str());
+        count_unreadable(std::strerror(error));
         return;
     }
     remember_loaded_file(file);
@@ -177,7 +208,7 @@ void read_file(const char* path, foreign_file foreign) {
     const std::string source = source_text(path);
     int32_t records = 0;
     int32_t blank_lines = 0;
-    line_reader reader(file);
+    line_reader reader(file, loading.gzip);
     load_progress progress(file);
     while (const char* line = reader.next_line()) {
         if (is_blank_line(line, reader.line_length())) {
@@ -190,7 +221,8 @@ void read_file(const char* path, foreign_file foreign) {
         if (fault != line_fault::none) {
             if (records == 0 && foreign == foreign_file::is_skipped) {
                 progress.finish();
-                report_info(MSG_NOT_ACCESS_LOG, shown(path).c_str());
+                report_notice(MSG_NOT_ACCESS_LOG, shown(path).c_str());
+                count_passed_over();
                 return;
             }
             end_at_fault(fault, path, line_after(records, blank_lines));
@@ -203,11 +235,15 @@ void read_file(const char* path, foreign_file foreign) {
     tell_store_moving();
     progress.finish();
     const bool failed = reader.failed();
+    const std::string reason = reader.failure_reason();
     opened.reset();
     if (!failed) whole_files = counted_up(whole_files);
     report_info(MSG_FILE_COUNT, records);
     if (blank_lines > 0) report_info(MSG_BLANK_LINES, blank_lines);
-    if (failed) report_error(MSG_READ_FAILED, shown(path).c_str());
+    if (failed) {
+        report_error(MSG_READ_FAILED, shown(path).c_str());
+        count_unreadable(reason.c_str());
+    }
 }
 
 // Every matching entry of the directory, in listing order. Returns false
@@ -218,7 +254,9 @@ bool load_directory(const char* path) {
     DIR* directory = opendir(path);
     if (directory == nullptr) {
         fail_if_out_of_memory();
+        const int error = errno;
         report_error(MSG_DIRECTORY_FAILED, shown(path).c_str());
+        count_unreadable(std::strerror(error));
         return false;
     }
     std::unique_ptr<DIR, int (*)(DIR*)> listing(directory, closedir);
@@ -227,8 +265,14 @@ bool load_directory(const char* path) {
     while (const dirent* entry = readdir(directory)) {
         const char* name = entry->d_name;
         if (is_dot_entry(name)) continue;
-        if (is_log_file(name)) {
+        if (is_log_file(name) || (loading.gzip && is_gzip_log_file(name))) {
             joined.assign(path).append("/").append(name);
+            // Looked at before it is opened: a FIFO or a device is never
+            // waited for, nor a device opened.
+            if (names_special_file(joined.c_str())) {
+                report_not_regular(joined.c_str());
+                continue;
+            }
             read_file(joined.c_str(), foreign_file::is_skipped);
             files_handed_on = counted_up(files_handed_on);
         } else if (contains_gz(name)) {
@@ -244,11 +288,11 @@ bool load_directory(const char* path) {
     return true;
 }
 
-// One named file whatever its name, unless it is compressed. Returns false
-// when the file was refused.
+// One named file whatever its name, unless it is compressed and --gz is not
+// given. Returns false when the file was refused.
 bool load_single_file(const char* path) {
     report_info(MSG_SINGLE_FILE, shown(path).c_str());
-    if (contains_gz(path)) {
+    if (!loading.gzip && contains_gz(path)) {
         report_error("%s\n%s\n", MSG_GZ_REFUSED, MSG_GZ_SOLUTION);
         report_error(MSG_GZ_GUNZIP, shown(path).c_str());
         // The path less its last three bytes, which a ".gz" in it leaves.
@@ -264,6 +308,7 @@ bool load_single_file(const char* path) {
 void load_path(const char* path) {
     total_entries = 0;
     whole_files = 0;
+    passed_over = 0;
     bool directory = !reads_standard_input(path) && is_directory(path);
     bool loaded = directory ? load_directory(path) : load_single_file(path);
     if (!loaded) return;
@@ -276,17 +321,6 @@ void load_path(const char* path) {
 int is_directory(const char* path) {
     struct stat status;
     return stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? 1 : 0;
-}
-
-int is_log_file(const char* name) {
-    const char* log = std::strstr(name, ".log");
-    if (log == nullptr) return 0;
-    const char* rest = log + 4;
-    if (*rest == '\0') return 1;
-    if (*rest == '.') return rest[1] != '\0' && all_digits(rest + 1) ? 1 : 0;
-    // A rotation named by its date, as logrotate's dateext writes it.
-    if (*rest == '-') return std::strlen(rest + 1) == DATE_DIGITS && all_digits(rest + 1) ? 1 : 0;
-    return 0;
 }
 
 void load_regular_file(const char* path) {
@@ -307,6 +341,10 @@ void set_load_observer(load_observer watcher) {
 
 int32_t files_read_whole() {
     return whole_files;
+}
+
+int32_t inputs_passed_over() {
+    return passed_over;
 }
 
 void load_log_file(const char* path) {

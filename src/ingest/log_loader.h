@@ -13,15 +13,10 @@
 // when it does not exist.
 int is_directory(const char* path);
 
-// 1 when the bare file name marks an access log: its first ".log" ends the
-// name or is followed by "." and digits only, or by "-" and exactly eight
-// digits (a rotation named by its date). Else 0.
-int is_log_file(const char* name);
-
 // Reads every line of one file into the store, reporting the file, its count
-// and its blank lines; reports a file that cannot be opened or read and
-// returns. A line that does not fit the format ends the program through
-// cleanup_and_exit with its message and its file and line number.
+// and its blank lines; reports a file that cannot be opened or read, with
+// the reason in a batch run, and returns. A line that does not fit the format ends the program
+// through cleanup_and_exit with its message and its file and line number.
 void load_regular_file(const char* path);
 
 // How a load streams, for a run that never holds the whole log; the
@@ -75,9 +70,15 @@ void set_load_options(load_options options);
 // error, standard input included.
 int32_t files_read_whole();
 
+// The number of inputs the last load passed over or could not read whole:
+// files skipped with a note, files or a directory that could not be opened,
+// files with a read error.
+int32_t inputs_passed_over();
+
 // Loads a file or every log file of a directory, then writes the summary; a
-// directory's file whose first line is no access-log line is skipped with a
-// note. Afterwards total_entries holds the records loaded, possibly 0. When
+// directory's file whose first line is no access-log line, or that is a
+// FIFO, a socket or a device (its links followed), is skipped with a note
+// and never waited for. Afterwards total_entries holds the records loaded, possibly 0. When
 // memory for anything but the store's growth runs out, writes so and ends
 // through cleanup_and_exit.
 void load_log_file(const char* path);

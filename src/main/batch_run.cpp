@@ -269,7 +269,8 @@ int run_steps(const command_line& request) {
     // name, and the store's release forgets them: the reports come first.
     const bool written = read && finish_reports(reports, pass.records());
     cleanup_memory();
-    return written ? 0 : 1;
+    // An input passed over or not read whole fails the run after its reports.
+    return written && inputs_passed_over() == 0 ? 0 : 1;
 }
 
 }  // namespace

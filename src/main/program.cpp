@@ -2,6 +2,10 @@
 // mode or the dialogue with its banner, loading, main loop and release.
 #include "main/program.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "console/messages.h"
@@ -15,6 +19,8 @@
 namespace {
 
 constexpr char MSG_BANNER[] = "VELDRASK";
+constexpr char MSG_NO_NULL_DEVICE[] =
+    "ERROR: Kann geschlossene Standardkanäle nicht mit /dev/null belegen!\n";
 constexpr char MSG_NOTHING_LOADED[] =
     "Keine gültigen Log-Einträge gefunden. Überprüfen Sie den Pfad und die Dateiformate.";
 
@@ -22,6 +28,21 @@ constexpr char MSG_NOTHING_LOADED[] =
 // loads and the address ranking counts numbers instead of texts.
 constexpr load_observer NUMBER_ADDRESSES = {.record_added = number_address,
                                             .store_moving = settle_address_numbers};
+
+constexpr char NULL_DEVICE[] = "/dev/null";
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that
+// no file the program opens later (an export) takes the place of standard
+// output. False when one stays closed.
+bool open_standard_descriptors() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one: the ones below are open.
+        const int opened = open(NULL_DEVICE, descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != descriptor) return false;
+    }
+    return true;
+}
 
 // The store and the numbers of its addresses.
 void release_store() {
@@ -54,6 +75,11 @@ int run_dialogue(int argc, char** argv, const char* program) {
 }  // namespace
 
 int run_program(int argc, char** argv) {
+    if (!open_standard_descriptors()) {
+        set_message_voice(message_voice::errors_only);
+        report_error(MSG_NO_NULL_DEVICE);
+        return 1;
+    }
     const char* program = argc > 0 ? argv[0] : "veldrask";
     if (front_end_of(argc, argv) == front_end::batch) return run_batch(argc, argv, program);
     return run_dialogue(argc, argv, program);

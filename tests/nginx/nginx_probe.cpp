@@ -4,10 +4,11 @@
 //   nginx_probe raw PORT MANIFEST
 //       sends the raw-byte requests to 127.0.0.1:PORT, one connection each,
 //       and appends one manifest line per request;
-//   nginx_probe check MANIFEST CSV SOURCE START END
+//   nginx_probe check MANIFEST CSV SOURCE START END [TEXT]
 //       reads the export of the log SOURCE that nginx wrote for the
 //       manifest's requests and checks every row against what veldrask must
-//       have stored, its time against the time nginx wrote in that line.
+//       have stored, its time against the time nginx wrote in that line;
+//       TEXT holds the log's lines when SOURCE is compressed.
 //
 // A manifest line: name, request line as sent (hex), user agent as sent
 // (hex, or "none"), status and body bytes as the client saw them; tabs
@@ -450,7 +451,7 @@ void check_row(const expected_row& want, const std::vector<std::string>& row,
 }
 
 int check_export(const char* manifest_path, const char* csv_path, const std::string& source,
-                 long long start, long long end) {
+                 long long start, long long end, const std::string& text_path) {
     std::vector<expected_row> expected;
     if (!read_manifest(manifest_path, expected)) return 1;
     std::string text;
@@ -460,7 +461,7 @@ int check_export(const char* manifest_path, const char* csv_path, const std::str
     }
     std::vector<std::string> log_lines;
     {
-        std::ifstream log(source, std::ios::binary);
+        std::ifstream log(text_path, std::ios::binary);
         for (std::string line; std::getline(log, line);) log_lines.push_back(line);
     }
     expect(log_lines.size() == expected.size(), "log", "one log line per request",
@@ -491,11 +492,13 @@ int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "free-port" && argc == 2) return print_free_port();
     if (command == "raw" && argc == 4) return send_raw(std::atoi(argv[2]), argv[3]);
-    if (command == "check" && argc == 7) {
-        return check_export(argv[2], argv[3], argv[4], std::atoll(argv[5]), std::atoll(argv[6]));
+    if (command == "check" && (argc == 7 || argc == 8)) {
+        return check_export(argv[2], argv[3], argv[4], std::atoll(argv[5]), std::atoll(argv[6]),
+                            argc == 8 ? argv[7] : argv[4]);
     }
     std::fprintf(stderr,
-                 "usage: %s free-port | raw PORT MANIFEST | check MANIFEST CSV SOURCE START END\n",
+                 "usage: %s free-port | raw PORT MANIFEST | check MANIFEST CSV SOURCE START END "
+                 "[TEXT]\n",
                  argv[0]);
     return 2;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end with a real nginx: start it on 127.0.0.1 with its own prefix,
-# send it ordinary and hostile requests with curl and as raw bytes, stop it,
-# load the access log it wrote with veldrask, export it, and check every
+# send it ordinary and hostile requests with curl and as raw bytes, its log
+# rotated twice on the way as logrotate does (.1, then .2.gz), stop it, load
+# the whole history with --gz, export each rotation, and check every
 # exported row against what was sent and its time against the time nginx
 # wrote, also for remote users that forge a time of their own.
 #
@@ -116,6 +117,24 @@ agent600="$(printf 'Y%.0s' $(seq 586)) Googlebot/2.1"
 spaced_user=$(printf 'a b [c]:secret' | base64)
 bracketed_user=$(printf 'a [bcd] e:secret' | base64)
 
+# Rotates the log as logrotate does with delaycompress: access.log.1 becomes
+# access.log.2.gz, access.log becomes access.log.1, and nginx reopens its log.
+rotate_log() {
+    if [ -f "$work/access.log.1" ]; then
+        gzip -c "$work/access.log.1" > "$work/access.log.2.gz"
+        rm "$work/access.log.1"
+    fi
+    mv "$work/access.log" "$work/access.log.1"
+    "$nginx" -p "$work" -c "$work/nginx.conf" -e "$work/error.log" -s reopen 2>/dev/null
+    for _ in $(seq 50); do
+        [ -f "$work/access.log" ] && break
+        sleep 0.1
+    done
+    # The worker reopens just after the master; a request still written to
+    # the old file is in the next rotation and still loaded once.
+    sleep 0.3
+}
+
 start=$(date +%s)
 start_nginx
 
@@ -125,6 +144,7 @@ send post_to_static_file POST /index.html curl-post --data 'a=1'
 send lower_case_method get /index.html curl-lower
 send ten_letter_method MKCALENDAR /index.html curl-mkcalendar
 send eleven_letter_token ABCDEFGHIJK /moved curl-eleven
+rotate_log
 send moved GET /moved curl-moved
 send rate_limited GET /limited curl-limited
 send server_error GET /broken curl-broken
@@ -134,6 +154,7 @@ send url_3000_bytes GET "$long3000" curl-3000
 send url_4000_bytes GET "$long4000" curl-4000
 send url_9000_bytes GET "$long9000" curl-9000
 send no_user_agent GET /index.html none
+rotate_log
 send referrer_and_long_agent GET /index.html "$agent300" -e 'https://ref.example/?from="x"'
 send agent_600_bytes GET /index.html "$agent600"
 send utf8_user_agent GET /index.html 'Ünïcödé-Agent/1.0 ✓'
@@ -155,6 +176,41 @@ nginx_pid=
 end=$(date +%s)
 
 cd "$work"
+# The manifest's requests in the order nginx wrote them, split by the lines
+# of each rotation: oldest first.
+requests=$(wc -l < "$manifest")
+zcat access.log.2.gz > access.log.2.text
+from=1
+for file in access.log.2.gz access.log.1 access.log; do
+    text=$file
+    [ "$file" = access.log.2.gz ] && text=access.log.2.text
+    lines=$(wc -l < "$text")
+    sed -n "${from},$((from + lines - 1))p" "$manifest" > "$file.manifest"
+    from=$((from + lines))
+done
+if [ $((from - 1)) -ne "$requests" ]; then
+    echo "FAIL: the rotations hold $((from - 1)) lines for $requests requests"
+    exit 1
+fi
+
+# The history as a whole: with --gz every request is loaded once.
+output=$(printf '4\n' | "$veldrask" --gz .) || { echo "FAIL: veldrask --gz . failed"; exit 1; }
+if ! grep -qF "Erfolgreich $requests Einträge insgesamt geladen." <<<"$output"; then
+    echo "FAIL: veldrask --gz . did not load $requests records"
+    printf '%s\n' "$output" | grep -v '^ *$' | head -20
+    exit 1
+fi
+
+# Each compressed or numbered rotation exported by the batch mode, the
+# current log through the dialogue: every row as nginx wrote it.
+for file in access.log.2.gz access.log.1; do
+    "$veldrask" --gz --export "$file.csv" "$file" >/dev/null ||
+        { echo "FAIL: veldrask --gz --export $file failed"; exit 1; }
+    text=$file
+    [ "$file" = access.log.2.gz ] && text=access.log.2.text
+    "$probe" check "$file.manifest" "$file.csv" "$file" "$start" "$end" "$text" || exit 1
+done
+
 status=0
 output=$(printf '2\n2\nout\n5\n4\n' | "$veldrask" access.log) || status=$?
 if [ "$status" -ne 0 ]; then
@@ -162,13 +218,13 @@ if [ "$status" -ne 0 ]; then
     printf '%s\n' "$output" | tail -20
     exit 1
 fi
-requests=$(wc -l < "$manifest")
-for line in "Erfolgreich $requests Einträge insgesamt geladen." \
-    "$requests Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach 'out.csv' exportiert."; do
+current=$(wc -l < access.log.manifest)
+for line in "Erfolgreich $current Einträge insgesamt geladen." \
+    "$current Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach 'out.csv' exportiert."; do
     if ! grep -qF "$line" <<<"$output"; then
         echo "FAIL: veldrask did not write: $line"
         printf '%s\n' "$output" | grep -v '^ *$' | head -20
         exit 1
     fi
 done
-"$probe" check "$manifest" out.csv access.log "$start" "$end"
+"$probe" check access.log.manifest out.csv access.log "$start" "$end"

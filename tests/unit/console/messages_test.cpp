@@ -24,23 +24,22 @@ class messages : public ::testing::Test {
 
 }  // namespace
 
+// Notices are written in both voices, reasons only in a batch run.
 TEST_F(messages, the_voice_picks_the_stream_and_drops_information_in_a_batch_run) {
+    const auto write_each_kind = [] {
+        report_info("info %d\n", 1);
+        report_notice("notice %d\n", 2);
+        report_error("error %s\n", "a");
+        report_reason("reason %s\n", "b");
+    };
     EXPECT_EQ(error_stream(), stdout);
-    EXPECT_EQ(capture_stdout([] {
-                  report_info("info %d\n", 1);
-                  report_error("error %s\n", "a");
-              }),
-              "info 1\nerror a\n");
+    EXPECT_EQ(capture_stdout(write_each_kind), "info 1\nnotice 2\nerror a\n");
 
     set_message_voice(message_voice::errors_only);
     EXPECT_EQ(error_stream(), stderr);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(capture_stdout([] {
-                  report_info("info\n");
-                  report_error("error\n");
-              }),
-              "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error\n");
+    EXPECT_EQ(capture_stdout(write_each_kind), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "notice 2\nerror a\nreason b\n");
 }
 
 // The hook runs before each message written, never for one dropped, and
