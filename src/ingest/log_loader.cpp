@@ -221,8 +221,9 @@ void read_file(const char* path, foreign_file foreign) {
         if (fault != line_fault::none) {
             if (records == 0 && foreign == foreign_file::is_skipped) {
                 progress.finish();
+                // Named, but no log was left out: an error log lives beside
+                // every access log.
                 report_notice(MSG_NOT_ACCESS_LOG, shown(path).c_str());
-                count_passed_over();
                 return;
             }
             end_at_fault(fault, path, line_after(records, blank_lines));

@@ -71,8 +71,10 @@ void set_load_options(load_options options);
 int32_t files_read_whole();
 
 // The number of inputs the last load passed over or could not read whole:
-// files skipped with a note, files or a directory that could not be opened,
-// files with a read error.
+// logs skipped with a note (a .gz file without --gz, a FIFO, socket or
+// device under a log's name), files or a directory that could not be
+// opened, files with a read error. A file that is no access log, such as
+// the error log beside them, is named but not counted.
 int32_t inputs_passed_over();
 
 // Loads a file or every log file of a directory, then writes the summary; a
