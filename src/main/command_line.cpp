@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "console/messages.h"
+#include "console/terminal_text.h"
 #include "filter/filter_set.h"
 #include "main/option_values.h"
 #include "veldrask_version.h"
@@ -27,6 +29,11 @@ constexpr char MSG_NO_INPUT[] =
     "Standardeingabe).\n";
 constexpr char MSG_TWO_INPUTS[] = "ERROR: Mehr als eine Eingabe angegeben: '%s' und '%s'.\n";
 constexpr char MSG_VERSION[] = "veldrask %s\n";
+constexpr char MSG_TWO_ON_STANDARD_OUTPUT[] =
+    "ERROR: Option '--export -' schreibt auf die Standardausgabe, ebenso '%s'.\n";
+
+// The export's file name that stands for standard output.
+constexpr char STANDARD_OUTPUT_NAME[] = "-";
 
 constexpr char EXCLUSION_PREFIX[] = "--not-";
 constexpr char OR_OPTION[] = "--or";
@@ -153,6 +160,16 @@ const action_option* find_action(const char* argument) {
     return nullptr;
 }
 
+// The option that gave `step`, as the help names it ("--export -" for the
+// export to standard output).
+const char* step_option_name(const batch_step& step) {
+    if (step.action == batch_action::export_csv) return "--export -";
+    for (const action_option& row : ACTION_OPTIONS) {
+        if (row.action == step.action) return row.name;
+    }
+    return "";
+}
+
 // Reads the arguments from argv[1] on for one front end, one option with
 // its values or the path at a time. Holds the state of one reading.
 class argument_reader {
@@ -172,6 +189,10 @@ class argument_reader {
         }
         if (line_.steps.empty()) return usage_error(MSG_NO_ACTION);
         if (line_.path == nullptr) return usage_error(MSG_NO_INPUT);
+        if (const char* other = beside_standard_output()) {
+            report_error(MSG_TWO_ON_STANDARD_OUTPUT, other);
+            return ending(command_kind::usage_error);
+        }
         return std::move(line_);
     }
 
@@ -183,6 +204,25 @@ class argument_reader {
     command_line usage_error(const char* message) {
         report_error("%s", message);
         return ending(command_kind::usage_error);
+    }
+
+    // The option of a second action that writes to standard output when
+    // "--export -" does; null when there is none.
+    const char* beside_standard_output() const {
+        const char* found = nullptr;
+        const char* other = nullptr;
+        for (const batch_step& step : line_.steps) {
+            const bool to_standard_output = step.action != batch_action::export_csv ||
+                                            std::strcmp(step.file, STANDARD_OUTPUT_NAME) == 0;
+            if (!to_standard_output) continue;
+            const char* name = step_option_name(step);
+            if (step.action == batch_action::export_csv && found == nullptr) {
+                found = name;
+            } else if (other == nullptr) {
+                other = name;
+            }
+        }
+        return found != nullptr ? other : nullptr;
     }
 
     // Reads the argument at `at` with its values; returns how many
@@ -206,7 +246,7 @@ class argument_reader {
             return take_filter(at, *row, is_exclude);
         }
         if (const action_option* row = find_action(argument)) return take_action(at, *row);
-        report_error(MSG_UNKNOWN_OPTION, argument);
+        report_error(MSG_UNKNOWN_OPTION, shown_text(argument).c_str());
         return fail(command_kind::usage_error);
     }
 
@@ -225,7 +265,8 @@ class argument_reader {
     int take_path(const char* argument) {
         if (line_.path != nullptr) {
             if (end_ == front_end::dialogue) return fail(command_kind::usage);
-            report_error(MSG_TWO_INPUTS, line_.path, argument);
+            report_error(MSG_TWO_INPUTS, shown_text(line_.path).c_str(),
+                         shown_text(argument).c_str());
             return fail(command_kind::usage_error);
         }
         line_.path = argument;
@@ -344,7 +385,10 @@ command_line read_command_line(int argc, char** argv, front_end end) {
     return argument_reader(argc, argv, end).read_all();
 }
 
-int answer_command(const command_line& line, const char* program) {
+int answer_command(const command_line& line, const char* program_as_called) {
+    // The name the program was called by is the caller's text.
+    const std::string shown_program = shown_text(program_as_called);
+    const char* program = shown_program.c_str();
     switch (line.kind) {
         case command_kind::help:
             print_usage(program);
