@@ -502,6 +502,14 @@ TEST(check_timeline_csv, rows) {
          HEADER + "2023-02-29T10:00:00+00:00" + ROW_TAIL, "no valid"},
         {"hour 24", HEADER + "2023-10-10T24:00:00+00:00" + ROW_TAIL, "no valid"},
         {"month 0", HEADER + "2023-00-10T10:00:00+00:00" + ROW_TAIL, "no valid"},
+        {"the first instant the timeline takes", HEADER + "1700-01-01T00:00:00+00:00" + ROW_TAIL,
+         ""},
+        {"the last instant the timeline takes", HEADER + "9999-12-31T23:59:59+00:00" + ROW_TAIL,
+         ""},
+        {"the last second before 1700", HEADER + "1699-12-31T23:59:59+00:00" + ROW_TAIL,
+         "before 1700"},
+        {"year 0000", HEADER + "0000-12-31T23:30:00+00:00" + ROW_TAIL, "before 1700"},
+        {"year 10000", HEADER + "10000-01-01T00:30:00+00:00" + ROW_TAIL, "wrong length"},
         {"an empty file", "", "empty"},
     };
     for (const csv_row_case& row : rows) {
