@@ -32,6 +32,16 @@ constexpr char MSG_VERSION[] = "veldrask %s\n";
 constexpr char MSG_TWO_ON_STANDARD_OUTPUT[] =
     "ERROR: Option '--export -' schreibt auf die Standardausgabe, ebenso '%s'.\n";
 
+// How the export treats what stands at its name, for the help text.
+constexpr const char* EXPORT_TARGET_HELP[] = {
+    "--export -: die CSV auf die Standardausgabe (nicht neben --count, --stats, --top-ips,",
+    "  --top-user-agents, --table oder einem zweiten --export -; die Warnung dann auf der",
+    "  Standardfehlerausgabe).",
+    "Exportziel: symbolische Links werden bis zum Ziel verfolgt und bleiben Links; Geräte,",
+    "  FIFOs und Sockets werden beschrieben, nie ersetzt; eine ersetzte Datei behält ihre",
+    "  Rechte, Eigentümer und Gruppe, soweit erlaubt.",
+};
+
 // The export's file name that stands for standard output.
 constexpr char STANDARD_OUTPUT_NAME[] = "-";
 
@@ -349,6 +359,7 @@ void print_batch_help(const char* program) {
     }
     std::puts("Eingabe: eine Datei oder ein Verzeichnis wie oben, oder - für die Standardeingabe.");
     std::puts("Berichte auf der Standardausgabe, Fehler auf der Standardfehlerausgabe.");
+    for (const char* line : EXPORT_TARGET_HELP) std::puts(line);
     std::puts("Exit-Status: 0 Erfolg, 1 Fehler beim Lesen oder Schreiben, 2 falscher Aufruf.");
     std::puts("Beispiele:");
     std::printf("  %s --status 404 --count /var/log/nginx/\n", program);
