@@ -129,7 +129,7 @@ template <bool Budgeted, class Pattern>
     // Whether the answer is known after the candidate positions of the block
     // at i: a match begins at one, or the linear search decided the rest
     // (`found` then holds its answer).
-    auto decided_among = [&text, &p, starts, &budget, &found](std::size_t i, uint32_t candidates) {
+    auto decided_among = [&](std::size_t i, uint32_t candidates) {
         if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
         for (; candidates != 0; candidates &= candidates - 1) {
             const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
