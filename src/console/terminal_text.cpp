@@ -52,6 +52,11 @@ std::string_view terminal_safe(std::string_view text, std::string& scratch) {
     return scratch;
 }
 
+std::string shown_text(std::string_view text) {
+    std::string scratch;
+    return std::string(terminal_safe(text, scratch));
+}
+
 int printf_length(std::string_view text) {
     constexpr auto most = static_cast<std::size_t>(std::numeric_limits<int>::max());
     return static_cast<int>(text.size() < most ? text.size() : most);

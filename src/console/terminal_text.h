@@ -13,6 +13,10 @@
 // of `scratch`, which it overwrites; never allocates in the first case.
 std::string_view terminal_safe(std::string_view text, std::string& scratch);
 
+// `text` escaped as terminal_safe does, as a string of its own (for a
+// message's "%s").
+std::string shown_text(std::string_view text);
+
 // The length of `text` as the precision of printf's "%.*s", an int: the
 // whole length, but no more than INT_MAX, the most one printf call writes.
 int printf_length(std::string_view text);

@@ -2,6 +2,8 @@
 // over plain texts.
 #include "filter/text_search.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct any_folded_pattern {
     pattern_head head;
     const unsigned char* bytes;
     const unsigned char* case_bits;
+    const uint32_t* border;
 };
 
 }  // namespace
@@ -50,12 +53,24 @@ text_span bounded_text(const char* text) {
     return {reinterpret_cast<const unsigned char*>(text), length, length};
 }
 
+void fill_borders(const unsigned char* bytes, std::size_t length, uint32_t* border) {
+    border[0] = 0;
+    if (length > 0) border[1] = 0;
+    for (std::size_t k = 1, b = 0; k < length; ++k) {
+        while (b > 0 && bytes[k] != bytes[b]) b = border[b];
+        if (bytes[k] == bytes[b]) ++b;
+        border[k + 1] = static_cast<uint32_t>(b);
+    }
+}
+
 int search_in_string(const char* text, const char* pattern) {
     const std::size_t length = std::strlen(pattern);
     const std::size_t room = folded_room(length);
     std::vector<unsigned char> folded(2 * room);
     fold_bytes(pattern, length, folded.data(), folded.data() + room, room);
+    std::vector<uint32_t> border(length + 1);
+    fill_borders(folded.data(), length, border.data());
     const any_folded_pattern p{length, head_of(folded.data(), folded.data() + room), folded.data(),
-                               folded.data() + room};
+                               folded.data() + room, border.data()};
     return occurs_in(bounded_text(text), p) ? 1 : 0;
 }

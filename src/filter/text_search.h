@@ -22,6 +22,12 @@
 void fold_bytes(const char* pattern, std::size_t length, unsigned char* bytes,
                 unsigned char* case_bits, std::size_t room);
 
+// Fills `border[k]`, for each length k from 0 to `length` of a prefix of the
+// folded pattern, with the length of that prefix's longest proper border
+// (a prefix that is also its suffix): where a partial match goes on after a
+// mismatch in the linear search.
+void fill_borders(const unsigned char* bytes, std::size_t length, uint32_t* border);
+
 // The first two positions of a folded pattern, each in every position of a
 // block: the test that finds the places where a match may begin.
 struct pattern_head {
@@ -49,6 +55,7 @@ struct folded_pattern {
     pattern_head head;
     unsigned char bytes[folded_room(Longest)];
     unsigned char case_bits[folded_room(Longest)];
+    uint32_t border[Longest + 1];
 };
 
 // Fills `out` with the folded form of the zero-terminated `pattern`; reads
@@ -58,6 +65,7 @@ void fold_pattern(const char* pattern, folded_pattern<Longest>& out) {
     out.length = strnlen(pattern, Longest);
     fold_bytes(pattern, out.length, out.bytes, out.case_bits, sizeof out.bytes);
     out.head = head_of(out.bytes, out.case_bits);
+    fill_borders(out.bytes, out.length, out.border);
 }
 
 // A text given only by its pointer: its bytes up to the terminator; nothing
@@ -85,20 +93,52 @@ bool matches_at(const unsigned char* at, std::size_t room, const Pattern& p) {
     return true;
 }
 
-// Whether the folded pattern occurs in the text without regard to the case
-// of ASCII letters. Loads nothing outside the text's readable bytes. Kept
-// inline: the filter walk calls it for every record.
+// Whether the folded pattern occurs in `text` at a position from `from` on,
+// by Knuth, Morris and Pratt's search over the pattern's borders: each text
+// byte is looked at once, whatever the text and the pattern.
 template <class Pattern>
-[[gnu::always_inline]] inline bool occurs_in(const text_span& text, const Pattern& p) {
-    if (p.length == 0) return true;
-    if (p.length > text.length) return false;
+bool occurs_from(const text_span& text, std::size_t from, const Pattern& p) {
+    std::size_t matched = 0;
+    for (std::size_t at = from; at < text.length; ++at) {
+        const unsigned char c = text.bytes[at];
+        while (matched > 0 && (c | p.case_bits[matched]) != p.bytes[matched]) {
+            matched = p.border[matched];
+        }
+        if ((c | p.case_bits[matched]) == p.bytes[matched] && ++matched == p.length) return true;
+    }
+    return false;
+}
+
+// Candidates compared in full before a long pattern leaves the block scan
+// for the linear search: a text that keeps agreeing with the head of a long
+// pattern would otherwise cost its length times the pattern's.
+inline constexpr int32_t CANDIDATE_BUDGET = 256;
+// Patterns up to this length compare a candidate in at most two blocks: the
+// block scan stays linear for them.
+inline constexpr std::size_t SHORT_PATTERN = 2 * BLOCK_BYTES;
+
+// The block scan of occurs_in for a pattern of at least one byte and at
+// most the text's length; `Budgeted` for a long pattern, which leaves for
+// the linear search once CANDIDATE_BUDGET candidates have been compared.
+template <bool Budgeted, class Pattern>
+[[gnu::always_inline]] inline bool occurs_in_blocks(const text_span& text, const Pattern& p) {
     const std::size_t starts = text.length - p.length + 1;  // positions a match may begin at
     const pattern_head& head = p.head;
-    // Whether a match begins at one of the candidate positions of the block at i.
-    auto matches_among = [&text, &p, starts](std::size_t i, uint32_t candidates) {
+    int32_t budget = CANDIDATE_BUDGET;
+    bool found = true;
+    // Whether the answer is known after the candidate positions of the block
+    // at i: a match begins at one, or the linear search decided the rest
+    // (`found` then holds its answer).
+    auto decided_among = [&](std::size_t i, uint32_t candidates) {
         if (starts - i < BLOCK_BYTES) candidates &= first_positions(starts - i);
         for (; candidates != 0; candidates &= candidates - 1) {
             const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(candidates));
+            if constexpr (Budgeted) {
+                if (budget-- == 0) {
+                    found = occurs_from(text, at, p);
+                    return true;
+                }
+            }
             if (matches_at(text.bytes + at, text.readable - at, p)) return true;
         }
         return false;
@@ -111,13 +151,13 @@ template <class Pattern>
             const uint32_t candidates =
                 bits_of((load_block(text.bytes + i) | head.first_bits) == head.first) &
                 bits_of((load_block(text.bytes + i + 1) | head.second_bits) == head.second);
-            if (matches_among(i, candidates)) return true;
+            if (decided_among(i, candidates)) return !Budgeted || found;
         }
     }
     for (; i < starts && i + BLOCK_BYTES <= text.readable; i += BLOCK_BYTES) {
-        if (matches_among(i,
+        if (decided_among(i,
                           bits_of((load_block(text.bytes + i) | head.first_bits) == head.first))) {
-            return true;
+            return !Budgeted || found;
         }
     }
     // The last positions, where a whole block would overrun the text.
@@ -128,6 +168,17 @@ template <class Pattern>
         }
     }
     return false;
+}
+
+// Whether the folded pattern occurs in the text without regard to the case
+// of ASCII letters. Loads nothing outside the text's readable bytes. Kept
+// inline: the filter walk calls it for every record.
+template <class Pattern>
+[[gnu::always_inline]] inline bool occurs_in(const text_span& text, const Pattern& p) {
+    if (p.length == 0) return true;
+    if (p.length > text.length) return false;
+    if (p.length > SHORT_PATTERN) return occurs_in_blocks<true>(text, p);
+    return occurs_in_blocks<false>(text, p);
 }
 
 // 1 when the whole pattern occurs in the whole text, ASCII letters compared

@@ -74,12 +74,6 @@ load_observer observer;
 int32_t whole_files = 0;
 int32_t passed_over = 0;
 
-// `text` as it may be written to the terminal (escaped where it must be).
-std::string shown(std::string_view text) {
-    std::string scratch;
-    return std::string(terminal_safe(text, scratch));
-}
-
 int32_t counted_up(int32_t count) {
     return count < std::numeric_limits<int32_t>::max() ? count + 1 : count;
 }
@@ -138,13 +132,13 @@ void count_unreadable(const char* reason) {
 }
 
 void report_skipped_gz(const char* name) {
-    report_notice(MSG_GZ_SKIPPED, shown(name).c_str());
-    report_notice(MSG_GZ_TIP, shown(name).c_str());
+    report_notice(MSG_GZ_SKIPPED, shown_text(name).c_str());
+    report_notice(MSG_GZ_TIP, shown_text(name).c_str());
     count_passed_over();
 }
 
 void report_not_regular(const char* path) {
-    report_notice(MSG_NOT_REGULAR, shown(path).c_str());
+    report_notice(MSG_NOT_REGULAR, shown_text(path).c_str());
     count_passed_over();
 }
 
@@ -169,7 +163,7 @@ std::string source_text(const char* path) {
 // Ends the program at a line that does not fit the format, saying where it stands.
 [[noreturn]] void end_at_fault(line_fault fault, const char* path, int32_t line_number) {
     report_error("%s\n", line_fault_message(fault));
-    report_error(MSG_FAULT_PLACE, shown(path).c_str(), line_number);
+    report_error(MSG_FAULT_PLACE, shown_text(path).c_str(), line_number);
     cleanup_and_exit();
 }
 
@@ -199,12 +193,12 @@ void read_file(const char* path, foreign_file foreign) {
     if (file == nullptr) {
         fail_if_out_of_memory();
         const int error = errno;
-        report_error(MSG_OPEN_FAILED, shown(path).c_str());
+        report_error(MSG_OPEN_FAILED, shown_text(path).c_str());
         count_unreadable(std::strerror(error));
         return;
     }
     remember_loaded_file(file);
-    report_info(MSG_LOADING, shown(path).c_str());
+    report_info(MSG_LOADING, shown_text(path).c_str());
     const std::string source = source_text(path);
     int32_t records = 0;
     int32_t blank_lines = 0;
@@ -223,7 +217,7 @@ void read_file(const char* path, foreign_file foreign) {
                 progress.finish();
                 // Named, but no log was left out: an error log lives beside
                 // every access log.
-                report_notice(MSG_NOT_ACCESS_LOG, shown(path).c_str());
+                report_notice(MSG_NOT_ACCESS_LOG, shown_text(path).c_str());
                 return;
             }
             end_at_fault(fault, path, line_after(records, blank_lines));
@@ -242,7 +236,7 @@ void read_file(const char* path, foreign_file foreign) {
     report_info(MSG_FILE_COUNT, records);
     if (blank_lines > 0) report_info(MSG_BLANK_LINES, blank_lines);
     if (failed) {
-        report_error(MSG_READ_FAILED, shown(path).c_str());
+        report_error(MSG_READ_FAILED, shown_text(path).c_str());
         count_unreadable(reason.c_str());
     }
 }
@@ -250,13 +244,13 @@ void read_file(const char* path, foreign_file foreign) {
 // Every matching entry of the directory, in listing order. Returns false
 // when the directory cannot be opened.
 bool load_directory(const char* path) {
-    report_info(MSG_DIRECTORY, shown(path).c_str());
+    report_info(MSG_DIRECTORY, shown_text(path).c_str());
     report_info("%s\n", MSG_SEARCHING);
     DIR* directory = opendir(path);
     if (directory == nullptr) {
         fail_if_out_of_memory();
         const int error = errno;
-        report_error(MSG_DIRECTORY_FAILED, shown(path).c_str());
+        report_error(MSG_DIRECTORY_FAILED, shown_text(path).c_str());
         count_unreadable(std::strerror(error));
         return false;
     }
@@ -292,12 +286,12 @@ bool load_directory(const char* path) {
 // One named file whatever its name, unless it is compressed and --gz is not
 // given. Returns false when the file was refused.
 bool load_single_file(const char* path) {
-    report_info(MSG_SINGLE_FILE, shown(path).c_str());
+    report_info(MSG_SINGLE_FILE, shown_text(path).c_str());
     if (!loading.gzip && contains_gz(path)) {
         report_error("%s\n%s\n", MSG_GZ_REFUSED, MSG_GZ_SOLUTION);
-        report_error(MSG_GZ_GUNZIP, shown(path).c_str());
+        report_error(MSG_GZ_GUNZIP, shown_text(path).c_str());
         // The path less its last three bytes, which a ".gz" in it leaves.
-        const std::string rest = shown({path, std::strlen(path) - 3});
+        const std::string rest = shown_text({path, std::strlen(path) - 3});
         report_error(MSG_GZ_THEN, "PROGRAMM", static_cast<int>(rest.size()), rest.c_str());
         return false;
     }

@@ -3,13 +3,20 @@
 // reused; the actions' reports written at the end in the order given.
 #include "main/batch_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "console/messages.h"
+#include "console/terminal_text.h"
 #include "filter/match_sets.h"
 #include "filter/passing_entries.h"
 #include "filter/passing_set.h"
@@ -31,6 +38,10 @@ constexpr char MSG_TOO_MANY_RECORDS[] =
     "ERROR: Mehr als %d Einträge in einem Lauf; bitte die Eingabe aufteilen.\n";
 constexpr char MSG_NO_SPOOL[] = "ERROR: Kann keine temporäre Datei für die Tabelle anlegen!\n";
 constexpr char MSG_OUTPUT_FAILED[] = "ERROR: Fehler beim Schreiben der Ausgabe!\n";
+
+constexpr char STANDARD_OUTPUT_NAME[] = "-";
+constexpr char DEFAULT_SPOOL_DIRECTORY[] = "/tmp";
+constexpr char SPOOL_NAME[] = "/veldrask-table-XXXXXX";
 
 // Records per window: the store holds this many at once, whatever the
 // size of the input.
@@ -85,6 +96,20 @@ class ranking_report : public batch_report {
     ranked_field field_;
     value_tally tally_;
 };
+
+// A file in $TMPDIR (/tmp when it is unset or empty) for the table's rows,
+// its name removed at once; null when none can be made there.
+std::FILE* open_spool() {
+    const char* directory = std::getenv("TMPDIR");
+    if (directory == nullptr || *directory == '\0') directory = DEFAULT_SPOOL_DIRECTORY;
+    std::string name = std::string(directory) + SPOOL_NAME;
+    const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    unlink(name.c_str());
+    std::FILE* spool = fdopen(descriptor, "w+");
+    if (spool == nullptr) close(descriptor);
+    return spool;
+}
 
 // Writes `spool` from its start to standard output; false on a failure.
 bool copy_to_stdout(std::FILE* spool) {
@@ -150,7 +175,12 @@ class table_report : public batch_report {
 // window.
 class export_report : public batch_report {
    public:
-    bool open(const char* name) { return file_.open(name); }
+    // "-" is standard output.
+    bool open(const char* name) {
+        if (std::strcmp(name, STANDARD_OUTPUT_NAME) != 0) return file_.open(name);
+        file_.open_standard_output();
+        return true;
+    }
     void take_window() override { file_.add_passing_entries(); }
     bool finish(int32_t) override { return file_.finish(); }
 
@@ -173,7 +203,7 @@ std::unique_ptr<batch_report> make_report(const batch_step& step, bool first) {
         case batch_action::top_user_agents:
             return std::make_unique<ranking_report>(ranked_field::user_agent);
         case batch_action::table: {
-            std::FILE* spool = first ? nullptr : std::tmpfile();
+            std::FILE* spool = first ? nullptr : open_spool();
             if (!first && spool == nullptr) {
                 report_error(MSG_NO_SPOOL);
                 return nullptr;
@@ -264,7 +294,7 @@ int run_steps(const command_line& request) {
     load_log_file(request.path);
     // Nothing read is a failure; an input that was read but empty is not.
     const bool read = files_read_whole() > 0;
-    if (!read) report_error(MSG_NOTHING_READ, request.path);
+    if (!read) report_error(MSG_NOTHING_READ, shown_text(request.path).c_str());
     // The export asks for the loaded files once more before it takes its
     // name, and the store's release forgets them: the reports come first.
     const bool written = read && finish_reports(reports, pass.records());

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "console/messages.h"
+#include "console/terminal_text.h"
 #include "filter/filter_set.h"
 #include "main/option_values.h"
 #include "veldrask_version.h"
@@ -27,6 +29,21 @@ constexpr char MSG_NO_INPUT[] =
     "Standardeingabe).\n";
 constexpr char MSG_TWO_INPUTS[] = "ERROR: Mehr als eine Eingabe angegeben: '%s' und '%s'.\n";
 constexpr char MSG_VERSION[] = "veldrask %s\n";
+constexpr char MSG_TWO_ON_STANDARD_OUTPUT[] =
+    "ERROR: Option '--export -' schreibt auf die Standardausgabe, ebenso '%s'.\n";
+
+// How the export treats what stands at its name, for the help text.
+constexpr const char* EXPORT_TARGET_HELP[] = {
+    "--export -: die CSV auf die Standardausgabe (nicht neben --count, --stats, --top-ips,",
+    "  --top-user-agents, --table oder einem zweiten --export -; die Warnung dann auf der",
+    "  Standardfehlerausgabe).",
+    "Exportziel: symbolische Links werden bis zum Ziel verfolgt und bleiben Links; Geräte,",
+    "  FIFOs und Sockets werden beschrieben, nie ersetzt; eine ersetzte Datei behält ihre",
+    "  Rechte, Eigentümer und Gruppe, soweit erlaubt.",
+};
+
+// The export's file name that stands for standard output.
+constexpr char STANDARD_OUTPUT_NAME[] = "-";
 
 constexpr char EXCLUSION_PREFIX[] = "--not-";
 constexpr char OR_OPTION[] = "--or";
@@ -153,6 +170,16 @@ const action_option* find_action(const char* argument) {
     return nullptr;
 }
 
+// The option that gave `step`, as the help names it ("--export -" for the
+// export to standard output).
+const char* step_option_name(const batch_step& step) {
+    if (step.action == batch_action::export_csv) return "--export -";
+    for (const action_option& row : ACTION_OPTIONS) {
+        if (row.action == step.action) return row.name;
+    }
+    return "";
+}
+
 // Reads the arguments from argv[1] on for one front end, one option with
 // its values or the path at a time. Holds the state of one reading.
 class argument_reader {
@@ -172,6 +199,10 @@ class argument_reader {
         }
         if (line_.steps.empty()) return usage_error(MSG_NO_ACTION);
         if (line_.path == nullptr) return usage_error(MSG_NO_INPUT);
+        if (const char* other = beside_standard_output()) {
+            report_error(MSG_TWO_ON_STANDARD_OUTPUT, other);
+            return ending(command_kind::usage_error);
+        }
         return std::move(line_);
     }
 
@@ -183,6 +214,25 @@ class argument_reader {
     command_line usage_error(const char* message) {
         report_error("%s", message);
         return ending(command_kind::usage_error);
+    }
+
+    // The option of a second action that writes to standard output when
+    // "--export -" does; null when there is none.
+    const char* beside_standard_output() const {
+        const char* found = nullptr;
+        const char* other = nullptr;
+        for (const batch_step& step : line_.steps) {
+            const bool to_standard_output = step.action != batch_action::export_csv ||
+                                            std::strcmp(step.file, STANDARD_OUTPUT_NAME) == 0;
+            if (!to_standard_output) continue;
+            const char* name = step_option_name(step);
+            if (step.action == batch_action::export_csv && found == nullptr) {
+                found = name;
+            } else if (other == nullptr) {
+                other = name;
+            }
+        }
+        return found != nullptr ? other : nullptr;
     }
 
     // Reads the argument at `at` with its values; returns how many
@@ -206,7 +256,7 @@ class argument_reader {
             return take_filter(at, *row, is_exclude);
         }
         if (const action_option* row = find_action(argument)) return take_action(at, *row);
-        report_error(MSG_UNKNOWN_OPTION, argument);
+        report_error(MSG_UNKNOWN_OPTION, shown_text(argument).c_str());
         return fail(command_kind::usage_error);
     }
 
@@ -225,7 +275,8 @@ class argument_reader {
     int take_path(const char* argument) {
         if (line_.path != nullptr) {
             if (end_ == front_end::dialogue) return fail(command_kind::usage);
-            report_error(MSG_TWO_INPUTS, line_.path, argument);
+            report_error(MSG_TWO_INPUTS, shown_text(line_.path).c_str(),
+                         shown_text(argument).c_str());
             return fail(command_kind::usage_error);
         }
         line_.path = argument;
@@ -308,6 +359,7 @@ void print_batch_help(const char* program) {
     }
     std::puts("Eingabe: eine Datei oder ein Verzeichnis wie oben, oder - für die Standardeingabe.");
     std::puts("Berichte auf der Standardausgabe, Fehler auf der Standardfehlerausgabe.");
+    for (const char* line : EXPORT_TARGET_HELP) std::puts(line);
     std::puts("Exit-Status: 0 Erfolg, 1 Fehler beim Lesen oder Schreiben, 2 falscher Aufruf.");
     std::puts("Beispiele:");
     std::printf("  %s --status 404 --count /var/log/nginx/\n", program);
@@ -344,7 +396,10 @@ command_line read_command_line(int argc, char** argv, front_end end) {
     return argument_reader(argc, argv, end).read_all();
 }
 
-int answer_command(const command_line& line, const char* program) {
+int answer_command(const command_line& line, const char* program_as_called) {
+    // The name the program was called by is the caller's text.
+    const std::string shown_program = shown_text(program_as_called);
+    const char* program = shown_program.c_str();
     switch (line.kind) {
         case command_kind::help:
             print_usage(program);

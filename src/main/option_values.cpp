@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "console/messages.h"
+#include "console/terminal_text.h"
 #include "filter/filter_set.h"
 #include "filter/time_parts.h"
 #include "ingest/log_entry.h"
@@ -82,7 +83,7 @@ bool append_text(const char* option, const char* const* values, int32_t is_exclu
 bool append_status_option(const char* option, const char* const* values, int32_t is_exclude) {
     status_filter filter{};
     if (!read_status_code(values[0], filter.code)) {
-        report_error(MSG_BAD_VALUE, values[0], option, STATUS_SHAPE);
+        report_error(MSG_BAD_VALUE, shown_text(values[0]).c_str(), option, STATUS_SHAPE);
         return false;
     }
     filter.is_exclude = is_exclude;
@@ -94,7 +95,7 @@ bool append_time_option(const char* option, const char* const* values, int32_t i
     time_filter filter{};
     for (int k = 0; k < 2; ++k) {
         if (!read_time(values[k], k == 0 ? filter.start : filter.end)) {
-            report_error(MSG_BAD_VALUE, values[k], option, TIME_SHAPE);
+            report_error(MSG_BAD_VALUE, shown_text(values[k]).c_str(), option, TIME_SHAPE);
             return false;
         }
     }

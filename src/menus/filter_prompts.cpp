@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/console_input.h"
+#include "console/terminal_text.h"
 #include "filter/filter_set.h"
 #include "filter/passing_set.h"
 #include "filter/time_parts.h"
@@ -46,7 +47,8 @@ struct text_kind {
         return true;
     }
     static void ask_type(const Filter& filter) {
-        ask_type_with_value<Kind, const char*>(filter.*Field);
+        // The typed text is shown escaped, as the panel shows it.
+        ask_type_with_value<Kind, const char*>(shown_text(filter.*Field).c_str());
     }
 };
 

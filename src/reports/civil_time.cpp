@@ -12,6 +12,9 @@ namespace {
 constexpr int64_t SECONDS_PER_DAY = 86400;
 constexpr int64_t DAYS_PER_ERA = 146097;  // 400 Gregorian years
 constexpr int64_t EPOCH_SHIFT = 719468;   // days from 0000-03-01 to 1970-01-01
+// The years the timeline's reader takes, in UTC.
+constexpr int32_t TIMELINE_FIRST_YEAR = 1700;
+constexpr int32_t TIMELINE_LAST_YEAR = 9999;
 
 // Division and remainder rounded toward negative infinity.
 int64_t floor_div(int64_t a, int64_t b) {
@@ -107,4 +110,14 @@ iso8601_text format_iso8601_time(const log_time& time) {
     std::memcpy(out, "+00:00", 6);
     text.length = static_cast<std::size_t>(out + 6 - text.bytes);
     return text;
+}
+
+// A real instant moves by less than a day into UTC, so only a local time in
+// a first or last year of the range can leave it.
+bool has_timeline_time(const log_entry& entry) {
+    if (has_invalid_time(entry)) return false;
+    const int32_t year = entry.time.year;
+    if (year > TIMELINE_FIRST_YEAR && year < TIMELINE_LAST_YEAR) return true;
+    const int32_t utc_year = to_utc(entry.time, entry.utc_offset_minutes).year;
+    return utc_year >= TIMELINE_FIRST_YEAR && utc_year <= TIMELINE_LAST_YEAR;
 }

@@ -39,4 +39,9 @@ struct iso8601_text {
 // format writes them; never cut and never terminated.
 iso8601_text format_iso8601_time(const log_time& time);
 
+// Whether the timeline's reader takes the row of `entry`: its time names a
+// real instant whose UTC time lies within 1700-01-01T00:00:00 and
+// 9999-12-31T23:59:59, both taken.
+bool has_timeline_time(const log_entry& entry);
+
 #endif

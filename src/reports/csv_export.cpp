@@ -1,8 +1,6 @@
-// The timeline CSV file written in large blocks into a new file that
-// replaces the name once it is whole, the outcome reported.
+// The timeline CSV file written in large blocks into the export's target,
+// the outcome reported.
 #include "reports/csv_export.h"
-
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -11,18 +9,14 @@
 
 #include "console/messages.h"
 #include "filter/passing_entries.h"
-#include "ingest/loaded_files.h"
 #include "ingest/log_entry.h"
 #include "ingest/record_parts.h"
+#include "reports/civil_time.h"
 #include "reports/csv_row.h"
-#include "reports/replacing_file.h"
+#include "reports/export_file.h"
 
 namespace {
 
-constexpr char MSG_CREATE_FAILED[] = "ERROR: Kann Datei '%s' nicht erstellen!\n";
-constexpr char MSG_WRITE_FAILED[] = "ERROR: Fehler beim Schreiben der Datei '%s'!\n";
-constexpr char MSG_LOADED_LOG[] =
-    "ERROR: Die Datei '%s' ist eine geladene Log-Datei und wird nicht überschrieben!\n";
 constexpr char MSG_EXPORTED[] =
     "%d Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
 constexpr char MSG_WITHOUT_VALID_TIME[] =
@@ -52,37 +46,23 @@ bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file) == size;
 }
 
-// What stands at the name (links followed) and keeps the export from
-// starting or from taking the name: a file loaded in this run, or a
-// directory. Reports the refusal as an error.
-bool refused_target(const char* name) {
-    struct stat status;
-    // Nothing there, or nothing that can be asked: the export may try.
-    if (stat(name, &status) != 0) return false;
-    if (is_loaded_file(status.st_dev, status.st_ino)) {
-        report_error(MSG_LOADED_LOG, name);
-        return true;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        report_error(MSG_CREATE_FAILED, name);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool timeline_export::open(const char* name) {
-    name_ = name;
-    if (refused_target(name)) return false;
-    if (!file_.create(name)) {
-        report_error(MSG_CREATE_FAILED, name);
-        return false;
-    }
+    if (!file_.open(name)) return false;
+    start_block();
+    return true;
+}
+
+void timeline_export::open_standard_output() {
+    file_.open_standard_output();
+    start_block();
+}
+
+void timeline_export::start_block() {
     block_.resize(WRITE_BLOCK_SIZE);
     std::memcpy(block_.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
     used_ = sizeof CSV_HEADER - 1;
-    return true;
 }
 
 // Writes what the block holds and empties it; false when the stream reports
@@ -107,32 +87,21 @@ void timeline_export::add_passing_entries() {
         used_ =
             static_cast<std::size_t>(writer.put_row(block_.data() + used_, entry) - block_.data());
         ++rows_;
-        if (has_invalid_time(entry)) ++without_valid_time_;
+        if (!has_timeline_time(entry)) ++without_valid_time_;
         return true;
     });
 }
 
 bool timeline_export::finish() {
-    // A failed write drops the new file; the name keeps what it held.
-    if (!write_block()) {
-        report_error(MSG_WRITE_FAILED, name_);
-        return false;
+    const bool written = write_block();
+    if (!file_.finish(!written)) return false;
+    // Standard output holds the rows alone: the warning goes with the errors.
+    if (file_.is_standard_output()) {
+        if (without_valid_time_ > 0) report_error(MSG_WITHOUT_VALID_TIME, without_valid_time_);
+        return true;
     }
-    // The records may have been read after the name was first looked at: a
-    // log among them is refused still.
-    if (refused_target(name_)) return false;
-    switch (file_.finish()) {
-        case replacing_file::outcome::replaced:
-            std::printf(MSG_EXPORTED, rows_, name_);
-            // The timeline's reader drops such rows: name them.
-            if (without_valid_time_ > 0) std::printf(MSG_WITHOUT_VALID_TIME, without_valid_time_);
-            return true;
-        case replacing_file::outcome::write_failed:
-            report_error(MSG_WRITE_FAILED, name_);
-            return false;
-        case replacing_file::outcome::name_failed:
-            report_error(MSG_CREATE_FAILED, name_);
-            return false;
-    }
-    return false;
+    std::printf(MSG_EXPORTED, rows_, file_.shown_name());
+    // The timeline's reader drops such rows: name them.
+    if (without_valid_time_ > 0) std::printf(MSG_WITHOUT_VALID_TIME, without_valid_time_);
+    return true;
 }

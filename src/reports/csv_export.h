@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "reports/replacing_file.h"
+#include "reports/export_file.h"
 
 // One export filled over one or more passes over the store: the header
 // first, then a row for each passing record, in large blocks, into a new
@@ -19,10 +19,12 @@ class timeline_export {
     timeline_export(const timeline_export&) = delete;
     timeline_export& operator=(const timeline_export&) = delete;
 
-    // Creates the new file for `name`. A name that is a log loaded in this
-    // run or a directory is refused; refusal and create error are reported
-    // as errors, and false returned with nothing touched.
+    // Opens the target of `name` (export_file's rules, errors reported);
+    // false with nothing touched.
     bool open(const char* name);
+
+    // Standard output as the target.
+    void open_standard_output();
 
     // Adds a row for every record of the store that passes the filter set.
     // After a failed write it adds nothing more. Throws std::bad_alloc when
@@ -30,20 +32,21 @@ class timeline_export {
     void add_passing_entries();
 
     // Writes the rest and gives the file its name, unless the name is now
-    // a loaded log; writes the success line (and the warning on rows
-    // without a valid time) on standard output, or reports the refusal or
-    // error as an error. True when the file took the name.
+    // a loaded log; writes the success line (and the warning on rows the
+    // timeline cannot place) on standard output, or reports the refusal or
+    // error as an error. To standard output, the warning alone is written,
+    // as an error. True when the target holds the export.
     bool finish();
 
    private:
+    void start_block();
     bool write_block();
 
-    replacing_file file_;
-    const char* name_ = nullptr;
+    export_file file_;
     std::vector<char> block_;
     std::size_t used_ = 0;
     int32_t rows_ = 0;
-    int32_t without_valid_time_ = 0;  // rows whose time names no real instant
+    int32_t without_valid_time_ = 0;  // rows the timeline cannot place in time
     bool failed_ = false;
 };
 

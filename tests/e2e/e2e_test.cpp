@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +48,8 @@ const std::set<std::string> CASE_ENTRIES = {
     "why",      "args",        "stdin",        "status",
     "stdout",   "stdout.head", "stdout.lines", "stdout.unordered",
     "stderr",   "uses",        "fixtures",     "setup",
-    "limit_as", "limit_fsize", "files",        "absent"};
+    "limit_as", "limit_fsize", "files",        "absent",
+    "kinds"};
 
 struct e2e_case {
     std::string name;  // test name: the directory name in [A-Za-z0-9_]
@@ -122,6 +124,7 @@ struct case_plan {
     std::vector<fs::path> shared_fixtures;  // copied before the case's own fixtures
     bool has_setup = false;
     std::vector<std::string> absent;
+    std::vector<std::string> kinds;  // "NAME KIND [MODE]"
 };
 
 std::optional<std::string> optional_file(const fs::path& dir, const char* name) {
@@ -173,6 +176,7 @@ std::string load_case(const e2e_case& c, case_plan& plan) {
     }
     plan.has_setup = fs::exists(c.dir / "setup");
     plan.absent = split_lines(optional_file(c.dir, "absent").value_or(""));
+    plan.kinds = split_lines(optional_file(c.dir, "kinds").value_or(""));
     return "";
 }
 
@@ -307,6 +311,7 @@ class e2e : public testing::TestWithParam<e2e_case> {
    protected:
     void check_stdout(const case_plan& plan, const std::string& out);
     void check_files(const case_plan& plan);
+    void check_kind(const std::string& line);
     void check_csv_files();
 
     scratch_dir scratch_;
@@ -352,6 +357,33 @@ void e2e::check_files(const case_plan& plan) {
         if (fs::exists(fs::symlink_status(scratch_.work() / name, ec)))
             ADD_FAILURE() << "the run left " << name << ", which must not exist";
     }
+    for (const std::string& line : plan.kinds) check_kind(line);
+}
+
+// One line of `kinds`: what stands at the name after the run (links not
+// followed), and its permission bits in octal when given.
+void e2e::check_kind(const std::string& line) {
+    static const std::pair<const char*, fs::file_type> KINDS[] = {
+        {"regular", fs::file_type::regular}, {"symlink", fs::file_type::symlink},
+        {"fifo", fs::file_type::fifo},       {"char", fs::file_type::character},
+        {"socket", fs::file_type::socket},   {"directory", fs::file_type::directory},
+    };
+    std::istringstream fields(line);
+    std::string name, kind, mode;
+    fields >> name >> kind >> mode;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(scratch_.work() / name, ec);
+    bool known = false;
+    for (const auto& [word, type] : KINDS) {
+        if (kind != word) continue;
+        known = true;
+        if (status.type() != type) ADD_FAILURE() << name << " is no longer a " << kind;
+    }
+    if (!known) ADD_FAILURE() << "kinds names no kind '" << kind << "' in '" << line << "'";
+    if (!mode.empty() &&
+        static_cast<unsigned>(status.permissions()) != std::stoul(mode, nullptr, 8))
+        ADD_FAILURE() << name << " has the mode " << std::oct
+                      << static_cast<unsigned>(status.permissions()) << ", not " << mode;
 }
 
 void e2e::check_csv_files() {
@@ -470,6 +502,14 @@ TEST(check_timeline_csv, rows) {
          HEADER + "2023-02-29T10:00:00+00:00" + ROW_TAIL, "no valid"},
         {"hour 24", HEADER + "2023-10-10T24:00:00+00:00" + ROW_TAIL, "no valid"},
         {"month 0", HEADER + "2023-00-10T10:00:00+00:00" + ROW_TAIL, "no valid"},
+        {"the first instant the timeline takes", HEADER + "1700-01-01T00:00:00+00:00" + ROW_TAIL,
+         ""},
+        {"the last instant the timeline takes", HEADER + "9999-12-31T23:59:59+00:00" + ROW_TAIL,
+         ""},
+        {"the last second before 1700", HEADER + "1699-12-31T23:59:59+00:00" + ROW_TAIL,
+         "before 1700"},
+        {"year 0000", HEADER + "0000-12-31T23:30:00+00:00" + ROW_TAIL, "before 1700"},
+        {"year 10000", HEADER + "10000-01-01T00:30:00+00:00" + ROW_TAIL, "wrong length"},
         {"an empty file", "", "empty"},
     };
     for (const csv_row_case& row : rows) {

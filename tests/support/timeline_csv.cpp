@@ -40,6 +40,8 @@ std::string check_utc_datetime(std::string_view text) {
     }
     int year = number(text, 0, 4), month = number(text, 5, 2), day = number(text, 8, 2);
     int hour = number(text, 11, 2), minute = number(text, 14, 2), second = number(text, 17, 2);
+    // Timesketch's reader takes the years 1700 to 9999 only.
+    if (year < 1700) return "datetime \"" + std::string(text) + "\" lies before 1700";
     if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
         minute > 59 || second > 59)
         return "datetime \"" + std::string(text) + "\" is no valid time";

@@ -97,4 +97,59 @@ TEST(search_in_string, agrees_with_the_plain_search_at_every_offset) {
     }
 }
 
+TEST(search_in_string, a_long_pattern_that_keeps_agreeing_is_still_decided_right) {
+    // Every position of the text agrees with the head of the pattern, so
+    // the candidate budget runs out and the linear search decides the rest;
+    // its answer must be the plain search's wherever the match stands.
+    struct row {
+        const char* why;
+        std::string pattern;
+        std::string filler;
+    };
+    const row rows[] = {
+        {"a run of one letter, the pattern ending in another", std::string(40, 'a') + "B",
+         std::string(6000, 'A')},
+        {"a period of two letters, both cases",
+         [] {
+             std::string p;
+             for (int k = 0; k < 30; ++k) p += "aB";
+             return p + "c";
+         }(),
+         [] {
+             std::string t;
+             for (int k = 0; k < 3000; ++k) t += k % 2 ? "Ab" : "ab";
+             return t;
+         }()},
+        {"borders inside the pattern: aabaab...",
+         [] {
+             std::string p;
+             for (int k = 0; k < 20; ++k) p += "aab";
+             return p + "aa";
+         }(),
+         [] {
+             std::string t;
+             for (int k = 0; k < 2000; ++k) t += "aab";
+             return t;
+         }()},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::size_t m = r.pattern.size();
+        for (const std::size_t at : {std::size_t{0}, std::size_t{100}, std::size_t{4000},
+                                     r.filler.size() - m - 1, r.filler.size() - m}) {
+            SCOPED_TRACE("at " + std::to_string(at));
+            std::string hit = r.filler;
+            hit.replace(at, m, r.pattern);
+            EXPECT_EQ(search_in_string(hit.c_str(), r.pattern.c_str()), 1);
+            EXPECT_EQ(search_in_string(r.filler.c_str(), r.pattern.c_str()),
+                      plain_search(r.filler, r.pattern));
+            // The last byte of the pattern's place altered: no match there.
+            std::string miss = hit;
+            miss[at + m - 1] = '#';
+            EXPECT_EQ(search_in_string(miss.c_str(), r.pattern.c_str()),
+                      plain_search(miss, r.pattern));
+        }
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console_input.h"
@@ -399,35 +400,104 @@ TEST_F(csv_export, a_killed_export_leaves_nothing_and_the_earlier_file_whole) {
     }
 }
 
-TEST_F(csv_export, what_stands_at_the_name_is_replaced_never_followed_or_opened) {
+TEST_F(csv_export, links_are_followed_to_their_final_target_and_stay_links) {
     install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
-    std::ofstream("aim.txt") << "not to be touched\n";
+    fs::create_directory("data");
     struct row {
         const char* why;
         std::function<void()> place;
+        const char* final_target;
     };
     const row rows[] = {
-        {"nothing", [] {}},
-        {"an earlier export", [] { std::ofstream("x.csv") << OLD_EXPORT; }},
-        {"a symbolic link to another file", [] { fs::create_symlink("aim.txt", "x.csv"); }},
-        {"a symbolic link to /dev/full", [] { fs::create_symlink("/dev/full", "x.csv"); }},
-        {"a dangling symbolic link", [] { fs::create_symlink("nowhere/x", "x.csv"); }},
-        {"a FIFO no one reads", [] { ASSERT_EQ(mkfifo("x.csv", 0644), 0); }},
+        {"nothing", [] {}, "x.csv"},
+        {"an earlier export", [] { std::ofstream("x.csv") << OLD_EXPORT; }, "x.csv"},
+        {"a link to an earlier export in another directory",
+         [] {
+             std::ofstream("data/aim.csv") << OLD_EXPORT;
+             fs::create_symlink("data/aim.csv", "x.csv");
+         },
+         "data/aim.csv"},
+        {"a relative link to an absolute link",
+         [] {
+             std::ofstream("data/aim.csv") << OLD_EXPORT;
+             fs::create_symlink(fs::absolute("data/aim.csv"), "data/middle.csv");
+             fs::create_symlink("data/middle.csv", "x.csv");
+         },
+         "data/aim.csv"},
+        {"a link to a file not yet there", [] { fs::create_symlink("data/aim.csv", "x.csv"); },
+         "data/aim.csv"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        for (const char* name : {"x.csv", "data/aim.csv", "data/middle.csv"}) fs::remove(name);
+        r.place();
+        const bool through_link = fs::is_symlink("x.csv");
+        EXPECT_EQ(run_export("x\n"), PROMPT + exported_message(1, "x.csv"));
+        EXPECT_EQ(fs::is_symlink("x.csv"), through_link);
+        EXPECT_EQ(fs::symlink_status(r.final_target).type(), fs::file_type::regular);
+        EXPECT_EQ(read_timeline_csv(file_text(r.final_target)).size(), 1u);
+        // No hidden name is left in either directory.
+        for (const char* directory : {".", "data"}) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+                EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+            }
+        }
+    }
+    EXPECT_EQ(run_export("data/missing/x\n"),
+              PROMPT + "ERROR: Kann Datei 'data/missing/x.csv' nicht erstellen!\n");
+    fs::remove("x.csv");
+    fs::create_symlink("x.csv", "x.csv");
+    EXPECT_EQ(run_export("x\n"), PROMPT + "ERROR: Kann Datei 'x.csv' nicht erstellen!\n");
+    EXPECT_TRUE(fs::is_symlink("x.csv"));
+}
+
+TEST_F(csv_export, special_files_are_written_into_never_replaced) {
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    struct row {
+        const char* why;
+        std::function<void()> place;
+        std::string output;
+        fs::file_type stays;
+    };
+    const row rows[] = {
+        {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "x.csv"); },
+         PROMPT + exported_message(1, "x.csv"), fs::file_type::symlink},
+        {"a link to /dev/full: the write fails", [] { fs::create_symlink("/dev/full", "x.csv"); },
+         PROMPT + "ERROR: Fehler beim Schreiben der Datei 'x.csv'!\n", fs::file_type::symlink},
+        {"a FIFO no one reads: refused at once, no wait",
+         [] { ASSERT_EQ(mkfifo("x.csv", 0644), 0); },
+         PROMPT + "ERROR: Kann Datei 'x.csv' nicht erstellen!\n", fs::file_type::fifo},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
         fs::remove("x.csv");
         r.place();
-        // In a child, so that an open of the FIFO would end in the alarm.
+        // In a child, so that a blocking open would end in the alarm.
         const child_end end =
             run_in_child([] { with_console_input("x\n", export_filtered_entries); });
         EXPECT_TRUE(end.exited && end.status == 0);
-        EXPECT_EQ(end.output, PROMPT + exported_message(1, "x.csv"));
-        EXPECT_EQ(fs::symlink_status("x.csv").type(), fs::file_type::regular);
-        EXPECT_EQ(read_timeline_csv(file_text("x.csv")).size(), 1u);
-        EXPECT_EQ(file_text("aim.txt"), "not to be touched\n");
-        EXPECT_EQ(directory_names(), (std::vector<std::string>{"aim.txt", "x.csv"}));
+        EXPECT_EQ(end.output, r.output);
+        EXPECT_EQ(fs::symlink_status("x.csv").type(), r.stays);
+        EXPECT_EQ(directory_names(), std::vector<std::string>{"x.csv"});
     }
+}
+
+TEST_F(csv_export, a_fifo_with_a_reader_gets_every_byte) {
+    install_entries(wide_records(100));
+    ASSERT_EQ(mkfifo("x.csv", 0644), 0);
+    std::string received;
+    std::thread reader([&] { received = file_text("x.csv"); });
+    // The reader may not have opened yet: the export then finds no reader.
+    std::string output;
+    for (int tries = 0; tries < 1000; ++tries) {
+        output = run_export("x\n");
+        if (output != PROMPT + "ERROR: Kann Datei 'x.csv' nicht erstellen!\n") break;
+        usleep(1000);
+    }
+    reader.join();
+    EXPECT_EQ(output, PROMPT + exported_message(100, "x.csv"));
+    EXPECT_EQ(read_timeline_csv(received).size(), 100u);
+    EXPECT_EQ(fs::symlink_status("x.csv").type(), fs::file_type::fifo);
 }
 
 TEST_F(csv_export, permission_bits_as_creating_the_file_under_the_umask) {
@@ -447,8 +517,8 @@ TEST_F(csv_export, permission_bits_as_creating_the_file_under_the_umask) {
         {"umask 000", 000, false,
          p::owner_read | p::owner_write | p::group_read | p::group_write | p::others_read |
              p::others_write},
-        {"an earlier file of mode 0600 under umask 022: a new file's bits", 022, true,
-         p::owner_read | p::owner_write | p::group_read | p::others_read},
+        {"an earlier file of mode 0600 under umask 022 keeps its bits", 022, true,
+         p::owner_read | p::owner_write},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -534,6 +604,57 @@ TEST_F(csv_export, without_unnamed_files_a_hidden_name_serves_and_goes) {
     EXPECT_EQ(end.output, PROMPT + "ERROR: Fehler beim Schreiben der Datei 'x.csv'!\n");
     EXPECT_EQ(file_text("x.csv"), OLD_EXPORT);
     EXPECT_EQ(directory_names(), std::vector<std::string>{"x.csv"});
+}
+
+TEST_F(csv_export, without_unnamed_files_no_ending_leaves_the_hidden_name) {
+    std::ofstream("x.csv") << OLD_EXPORT;
+    install_entries(wide_records(3));
+    struct row {
+        const char* why;
+        void (*end_early)();
+        int signal;  // 0: exits with status 1
+    };
+    const row rows[] = {
+        {"SIGTERM", [] { raise(SIGTERM); }, SIGTERM},
+        {"SIGINT", [] { raise(SIGINT); }, SIGINT},
+        {"SIGHUP", [] { raise(SIGHUP); }, SIGHUP},
+        {"a fatal line ends the load through exit", [] { cleanup_and_exit(); }, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const child_end end = run_in_child([&] {
+            no_unnamed_files refused;
+            timeline_export file;
+            if (!file.open("x.csv")) return;
+            file.add_passing_entries();
+            // The hidden name stands while the export is under way.
+            std::printf("%zu names\n", directory_names().size());
+            std::fflush(stdout);
+            r.end_early();
+        });
+        EXPECT_EQ(end.output.substr(0, 8), "2 names\n");
+        EXPECT_EQ(end.signal, r.signal);
+        if (r.signal == 0) {
+            EXPECT_TRUE(end.exited && end.status == 1);
+        }
+        EXPECT_EQ(file_text("x.csv"), OLD_EXPORT);
+        EXPECT_EQ(directory_names(), std::vector<std::string>{"x.csv"});
+    }
+}
+
+TEST_F(csv_export, a_replaced_file_keeps_its_owner_and_group_where_allowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file another owner";
+    install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
+    std::ofstream("x.csv") << OLD_EXPORT;
+    ASSERT_EQ(chown("x.csv", 4321, 4322), 0);
+    ASSERT_EQ(chmod("x.csv", 0640), 0);
+    EXPECT_EQ(run_export("x\n"), PROMPT + exported_message(1, "x.csv"));
+    struct stat status;
+    ASSERT_EQ(stat("x.csv", &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 4322u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(read_timeline_csv(file_text("x.csv")).size(), 1u);
 }
 
 TEST_F(csv_export, rows_whose_time_is_no_real_instant_are_counted_after_the_success) {
