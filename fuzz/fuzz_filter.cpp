@@ -120,7 +120,8 @@ void change_filters(FuzzedDataProvider& in) {
             break;
         }
         case 7:
-            set_filter_mode(in.ConsumeBool() ? FILTER_MODE_OR : FILTER_MODE_AND);
+            set_filter_mode(
+                in.PickValueInArray({FILTER_MODE_AND, FILTER_MODE_OR, FILTER_MODE_CATEGORY}));
             break;
         default:
             reset_filters();

@@ -27,9 +27,12 @@ constexpr char MSG_NO_INPUT[] =
     "Standardeingabe).\n";
 constexpr char MSG_TWO_INPUTS[] = "ERROR: Mehr als eine Eingabe angegeben: '%s' und '%s'.\n";
 constexpr char MSG_VERSION[] = "veldrask %s\n";
+constexpr char MSG_TWO_MODES[] =
+    "ERROR: Die Optionen '--or' und '--or-within' schließen einander aus.\n";
 
 constexpr char EXCLUSION_PREFIX[] = "--not-";
 constexpr char OR_OPTION[] = "--or";
+constexpr char OR_WITHIN_OPTION[] = "--or-within";
 
 // An option that both front ends take, in its long and its short form, and
 // what it asks for.
@@ -197,10 +200,8 @@ class argument_reader {
         }
         // The dialogue takes no other option but the shared ones alone.
         if (end_ == front_end::dialogue) return fail(command_kind::usage);
-        if (is(argument, OR_OPTION)) {
-            set_filter_mode(FILTER_MODE_OR);
-            return 1;
-        }
+        if (is(argument, OR_OPTION)) return take_mode(FILTER_MODE_OR);
+        if (is(argument, OR_WITHIN_OPTION)) return take_mode(FILTER_MODE_CATEGORY);
         int32_t is_exclude = 0;
         if (const filter_option* row = find_filter(argument, is_exclude)) {
             return take_filter(at, *row, is_exclude);
@@ -213,6 +214,18 @@ class argument_reader {
     int fail(command_kind kind) {
         line_.kind = kind;
         return 0;
+    }
+
+    // --or and --or-within each set a mode; given together they are a
+    // usage error, given twice the same.
+    int take_mode(int32_t mode) {
+        if (mode_given_ && filters.mode != mode) {
+            report_error(MSG_TWO_MODES);
+            return fail(command_kind::usage_error);
+        }
+        mode_given_ = true;
+        set_filter_mode(mode);
+        return 1;
     }
 
     // The dialogue takes the load options before its path only.
@@ -268,6 +281,7 @@ class argument_reader {
     char** argv_;
     front_end end_;
     command_line line_;
+    bool mode_given_ = false;
 };
 
 void print_usage(const char* program) {
@@ -302,6 +316,8 @@ void print_batch_help(const char* program) {
     print_option_line("--not-FILTER", "...", "derselbe Filter als Ausschluss (--not-status 200)");
     print_option_line(OR_OPTION, "", "OR-Modus: einer der Einschlussfilter genügt (sonst AND);");
     std::printf("  %-22s %s\n", "", "Ausschlussfilter schließen immer aus");
+    print_option_line(OR_WITHIN_OPTION, "",
+                      "KATEGORIE-Modus: ODER innerhalb, UND zwischen Kategorien");
     std::puts("Aktionen (beliebig viele, Ausgabe in der angegebenen Reihenfolge):");
     for (const action_option& row : ACTION_OPTIONS) {
         print_option_line(row.name, row.values, row.meaning);

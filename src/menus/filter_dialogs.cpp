@@ -29,6 +29,7 @@ static constexpr char MSG_MODE_EXCLUSIONS[] =
 static constexpr char MSG_MODE_PROMPT[] = "\nAuswahl: ";
 static constexpr char MSG_MODE_AND_SET[] = ">Filter-Modus auf AND gesetzt.";
 static constexpr char MSG_MODE_OR_SET[] = ">Filter-Modus auf OR gesetzt.";
+static constexpr char MSG_MODE_CATEGORY_SET[] = ">Filter-Modus auf KATEGORIE gesetzt.";
 static constexpr char MSG_MODE_INVALID[] = "Ungültige Auswahl!";
 
 static constexpr char MSG_RESET_DONE[] = ">Alle Filter zurückgesetzt.";
@@ -150,11 +151,16 @@ void choose_or_mode() {
     set_filter_mode(FILTER_MODE_OR);
     std::puts(MSG_MODE_OR_SET);
 }
+void choose_category_mode() {
+    set_filter_mode(FILTER_MODE_CATEGORY);
+    std::puts(MSG_MODE_CATEGORY_SET);
+}
 
 constexpr menu_item MODE_OPTIONS[] = {
     {"1. AND-Modus", choose_and_mode},
     {"2. OR-Modus", choose_or_mode},
     {"3. Detaillierte Beispiele", print_filter_examples},
+    {"4. KATEGORIE-Modus (ODER innerhalb, UND zwischen Kategorien)", choose_category_mode},
 };
 
 }  // namespace

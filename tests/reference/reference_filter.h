@@ -67,7 +67,9 @@ judgement judge(const Filter* list, int32_t count, Matches matches) {
 
 // AND mode: in every category no exclusion matches and every inclusion
 // does. OR mode: no exclusion of any category matches, and when any
-// category holds inclusions, one of them matches.
+// category holds inclusions, one of them matches. KATEGORIE mode: no
+// exclusion matches, and every category that holds inclusions has one that
+// matches.
 inline bool passes(const log_entry& e) {
     const filter_set& f = filters;
     const judgement judged[] = {
@@ -89,6 +91,12 @@ inline bool passes(const log_entry& e) {
     if (f.mode == FILTER_MODE_AND) {
         for (const judgement& j : judged) {
             if (j.excluded || j.hits != j.inclusions) return false;
+        }
+        return true;
+    }
+    if (f.mode == FILTER_MODE_CATEGORY) {
+        for (const judgement& j : judged) {
+            if (j.excluded || (j.inclusions > 0 && j.hits == 0)) return false;
         }
         return true;
     }

@@ -109,7 +109,7 @@ void add_value_filter(filter_category category, int value, int32_t is_exclude) {
     }
 }
 
-enum class change { add, remove, and_mode, or_mode, reset };
+enum class change { add, remove, and_mode, or_mode, category_mode, reset };
 
 // One change; `value` is the value of an added filter or the position of a
 // removed one.
@@ -128,6 +128,7 @@ step remove(filter_category category, int position) {
 }
 constexpr step AND_MODE = {change::and_mode, filter_category::status, 0, 0};
 constexpr step OR_MODE = {change::or_mode, filter_category::status, 0, 0};
+constexpr step CATEGORY_MODE = {change::category_mode, filter_category::status, 0, 0};
 constexpr step RESET = {change::reset, filter_category::status, 0, 0};
 
 void apply(const step& s) {
@@ -143,6 +144,9 @@ void apply(const step& s) {
             break;
         case change::or_mode:
             set_filter_mode(FILTER_MODE_OR);
+            break;
+        case change::category_mode:
+            set_filter_mode(FILTER_MODE_CATEGORY);
             break;
         case change::reset:
             reset_filters();
@@ -212,6 +216,18 @@ const sequence SEQUENCES[] = {
      {add(C::url, 0, INCLUDE), add(C::url, 1, EXCLUDE), add(C::status, 1, EXCLUDE),
       add(C::user_agent, 0, INCLUDE), remove(C::url, 1), OR_MODE, remove(C::url, 0),
       add(C::url, 2, EXCLUDE), remove(C::status, 0), remove(C::user_agent, 0), remove(C::url, 0)}},
+    {"KATEGORIE: two addresses in a time window, then exclusions in other categories",
+     {CATEGORY_MODE, add(C::ip, 0, INCLUDE), add(C::ip, 1, INCLUDE), add(C::time, 0, INCLUDE),
+      add(C::time, 1, INCLUDE), add(C::status, 2, EXCLUDE), add(C::url, 1, EXCLUDE),
+      add(C::user_agent, 1, INCLUDE)}},
+    {"KATEGORIE: exclusions only, then a category emptied and one left with exclusions",
+     {CATEGORY_MODE, add(C::method, 1, EXCLUDE), add(C::user_agent, 2, EXCLUDE),
+      add(C::status, 0, INCLUDE), add(C::status, 1, INCLUDE), add(C::status, 1, EXCLUDE),
+      remove(C::status, 0), remove(C::status, 0), add(C::url, 2, INCLUDE), remove(C::status, 0)}},
+    {"KATEGORIE against the other modes on the same filters, and reset back to AND",
+     {add(C::status, 0, INCLUDE), add(C::status, 1, INCLUDE), add(C::method, 0, INCLUDE),
+      add(C::method, 2, INCLUDE), add(C::time, 2, INCLUDE), CATEGORY_MODE, OR_MODE, CATEGORY_MODE,
+      remove(C::time, 0), AND_MODE, CATEGORY_MODE, RESET, add(C::url, 0, INCLUDE)}},
 };
 
 TEST_F(match_sets_test, passing_set_agrees_with_each_record_after_every_step) {
@@ -232,11 +248,13 @@ TEST_F(match_sets_test, deletion_in_every_position_moves_the_later_sets) {
     const C categories[] = {C::status, C::method, C::ip, C::time, C::user_agent, C::url};
     for (const C category : categories) {
         const C other = category == C::user_agent ? C::status : C::user_agent;
-        for (const step mode : {AND_MODE, OR_MODE}) {
+        for (const step mode : {AND_MODE, OR_MODE, CATEGORY_MODE}) {
             for (int position = 0; position < 4; ++position) {
                 SCOPED_TRACE("category " + std::to_string(static_cast<int>(category)) +
-                             (mode.what == change::or_mode ? ", OR" : ", AND") + ", deletion at " +
-                             std::to_string(position));
+                             (mode.what == change::or_mode         ? ", OR"
+                              : mode.what == change::category_mode ? ", KATEGORIE"
+                                                                   : ", AND") +
+                             ", deletion at " + std::to_string(position));
                 run_sequence({mode, add(other, 1, EXCLUDE), add(category, 0, INCLUDE),
                               add(category, 1, EXCLUDE), add(category, 2, INCLUDE),
                               add(category, 1, INCLUDE), remove(category, position),
@@ -251,7 +269,8 @@ TEST_F(match_sets_test, deletion_in_every_position_moves_the_later_sets) {
 TEST_F(match_sets_test, passing_set_agrees_over_several_blocks_of_words) {
     install_entries(varied_records(2 * 32768 + 77));
     run_sequence({add(C::status, 1, INCLUDE), add(C::user_agent, 1, EXCLUDE), OR_MODE,
-                  add(C::url, 0, INCLUDE), remove(C::status, 0), AND_MODE});
+                  add(C::url, 0, INCLUDE), remove(C::status, 0), AND_MODE, add(C::url, 1, INCLUDE),
+                  CATEGORY_MODE});
 }
 
 TEST_F(match_sets_test, the_sets_follow_the_store) {
