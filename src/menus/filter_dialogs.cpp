@@ -2,11 +2,15 @@
 // and the documentation.
 #include "menus/filter_dialogs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "console/console_input.h"
+#include "console/terminal_text.h"
 #include "filter/filter_set.h"
+#include "ingest/text_field.h"
 #include "menus/menu_runner.h"
 #include "menus/mode_name.h"
 
@@ -66,6 +70,13 @@ static constexpr const char* FILTER_DOCUMENTATION[] = {
 
 namespace {
 
+// A typed value as the terminal is given it.
+template <std::size_t N>
+std::string safe_value(const char (&value)[N]) {
+    std::string scratch;
+    return std::string(terminal_safe(field_view(value), scratch));
+}
+
 const char* kind_label(int32_t is_exclude) {
     return is_exclude != 0 ? MSG_EXCLUDE_LABEL : MSG_INCLUDE_LABEL;
 }
@@ -76,22 +87,23 @@ void list_status(int32_t number, int32_t position) {
 }
 void list_method(int32_t number, int32_t position) {
     const method_filter& filter = filters.method_filters[position];
-    std::printf("%d. HTTP-Methode: \"%s\" %s\n", number, filter.pattern,
+    std::printf("%d. HTTP-Methode: \"%s\" %s\n", number, safe_value(filter.pattern).c_str(),
                 kind_label(filter.is_exclude));
 }
 void list_ip(int32_t number, int32_t position) {
     const ip_filter& filter = filters.ip_filters[position];
-    std::printf("%d. IP-Adresse: %s %s\n", number, filter.ip_address,
+    std::printf("%d. IP-Adresse: %s %s\n", number, safe_value(filter.ip_address).c_str(),
                 kind_label(filter.is_exclude));
 }
 void list_user_agent(int32_t number, int32_t position) {
     const user_agent_filter& filter = filters.user_agent_filters[position];
-    std::printf("%d. User-Agent: \"%s\" %s\n", number, filter.pattern,
+    std::printf("%d. User-Agent: \"%s\" %s\n", number, safe_value(filter.pattern).c_str(),
                 kind_label(filter.is_exclude));
 }
 void list_url(int32_t number, int32_t position) {
     const url_filter& filter = filters.url_filters[position];
-    std::printf("%d. URL-Pfad: \"%s\" %s\n", number, filter.pattern, kind_label(filter.is_exclude));
+    std::printf("%d. URL-Pfad: \"%s\" %s\n", number, safe_value(filter.pattern).c_str(),
+                kind_label(filter.is_exclude));
 }
 void list_time(int32_t number, int32_t position) {
     const time_filter& filter = filters.time_filters[position];
