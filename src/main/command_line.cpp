@@ -314,6 +314,8 @@ void print_batch_help(const char* program) {
         print_option_line(row.name, row.values, row.meaning);
     }
     print_option_line("--not-FILTER", "...", "derselbe Filter als Ausschluss (--not-status 200)");
+    print_option_line("--ip", "NETZ/BITS",
+                      "IP-Adresse im Netz, BITS Präfixlänge (203.0.113.0/24, 2001:db8::/32)");
     print_option_line(OR_OPTION, "", "OR-Modus: einer der Einschlussfilter genügt (sonst AND);");
     std::printf("  %-22s %s\n", "", "Ausschlussfilter schließen immer aus");
     print_option_line(OR_WITHIN_OPTION, "",

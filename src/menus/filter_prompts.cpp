@@ -7,6 +7,7 @@
 
 #include "console/console_input.h"
 #include "console/terminal_text.h"
+#include "filter/address_block.h"
 #include "filter/filter_set.h"
 #include "filter/passing_set.h"
 #include "filter/time_parts.h"
@@ -37,7 +38,8 @@ void ask_type_with_value(Value value) {
 }
 
 // A kind whose value is one answer read into the text field `Field`,
-// bounded by that field. An empty quoted text is refused with the kind's
+// bounded by that field. An empty quoted text, or a value the kind does not
+// take (the rest of its line then dropped), is refused with the kind's
 // failure text; the input's end leaves the dialog through end_of_input.
 template <class Kind, class Filter, auto Field>
 struct text_kind {
@@ -48,8 +50,15 @@ struct text_kind {
             std::puts(Kind::failure);
             return false;
         }
+        if (!Kind::takes(filter.*Field)) {
+            clear_input_buffer();
+            std::puts(Kind::failure);
+            return false;
+        }
         return true;
     }
+    // Every text is taken, unless the kind says otherwise.
+    static bool takes(const char*) { return true; }
     // The value as the terminal is given it: a quoted answer may hold tabs
     // and other control bytes.
     static void ask_type(const Filter& filter) {
@@ -97,6 +106,13 @@ struct ip_kind : text_kind<ip_kind, ip_filter, &ip_filter::ip_address> {
     static constexpr char include_option[] = "1. Einschließen (nur IP %s anzeigen)\n";
     static constexpr char exclude_option[] = "2. Ausschließen (IP %s NICHT anzeigen)\n";
     static constexpr char confirmation[] = ">IP-Filter hinzugefügt. Total: %d\n";
+
+    // A value with exactly one '/' must be a block; any other is compared as
+    // it stands.
+    static bool takes(const char* value) {
+        address_block block;
+        return !names_block(value) || read_block(value, block);
+    }
 };
 
 struct user_agent_kind

@@ -23,8 +23,9 @@ using match_sets_test = veldrask_test;
 
 constexpr int32_t STATUSES[] = {200, 404, 500, 301, 403};
 constexpr const char* METHODS[] = {"GET", "POST", "HEAD", "PUT", "ATYPICAL"};
-constexpr const char* ADDRESSES[] = {"10.0.0.1",    "10.0.0.10", "192.0.2.7",   "2001:db8::1",
-                                     "2001:DB8::1", "10.0.0.2",  "198.51.100.3"};
+constexpr const char* ADDRESSES[] = {"10.0.0.1",     "10.0.0.10",       "192.0.2.7",
+                                     "2001:db8::1",  "2001:DB8::1",     "10.0.0.2",
+                                     "198.51.100.3", "::ffff:10.0.0.1", "unknown"};
 constexpr const char* AGENTS[] = {"Mozilla/5.0",     "Googlebot/2.1",
                                   "curl/8.0",        "Mozilla/5.0 (compatible; Bot)",
                                   "python-requests", "UptimeRobot/2.0"};
@@ -75,6 +76,9 @@ constexpr int32_t RECORDS = 299;
 constexpr const char* METHOD_PATTERNS[] = {"GET", "t", "head"};
 constexpr const char* AGENT_PATTERNS[] = {"mozilla", "bot", "CURL"};
 constexpr const char* PATH_PATTERNS[] = {".php", "/admin", "/"};
+// Blocks beside the addresses of ADDRESSES: a v4 block with host bits set,
+// a v6 block, and one that holds every IPv4 address.
+constexpr const char* BLOCKS[] = {"10.0.0.7/28", "2001:db8::/32", "0.0.0.0/0"};
 constexpr log_time MAY_1 = {1, 5, 2023, 0, 0, 0};
 constexpr log_time MAY_2_NOON = {2, 5, 2023, 11, 30, 0};
 constexpr log_time MAY_3 = {3, 5, 2023, 0, 0, 0};
@@ -90,7 +94,9 @@ void add_value_filter(filter_category category, int value, int32_t is_exclude) {
             append_filter(method_rule(METHOD_PATTERNS[value], is_exclude));
             break;
         case filter_category::ip:
-            append_filter(ip_rule(ADDRESSES[value * 3], is_exclude));
+            // Values 3 to 5 are the blocks.
+            append_filter(
+                ip_rule(value < 3 ? ADDRESSES[value * 3] : BLOCKS[value - 3], is_exclude));
             break;
         case filter_category::time: {
             // The last is reversed and holds no instant.
@@ -228,6 +234,10 @@ const sequence SEQUENCES[] = {
      {add(C::status, 0, INCLUDE), add(C::status, 1, INCLUDE), add(C::method, 0, INCLUDE),
       add(C::method, 2, INCLUDE), add(C::time, 2, INCLUDE), CATEGORY_MODE, OR_MODE, CATEGORY_MODE,
       remove(C::time, 0), AND_MODE, CATEGORY_MODE, RESET, add(C::url, 0, INCLUDE)}},
+    {"blocks beside exact addresses, in every mode",
+     {add(C::ip, 3, INCLUDE), add(C::ip, 4, INCLUDE), add(C::ip, 0, EXCLUDE), OR_MODE,
+      add(C::status, 1, INCLUDE), CATEGORY_MODE, add(C::ip, 5, EXCLUDE), AND_MODE, remove(C::ip, 0),
+      CATEGORY_MODE, remove(C::ip, 2), add(C::ip, 5, INCLUDE)}},
 };
 
 TEST_F(match_sets_test, passing_set_agrees_with_each_record_after_every_step) {
