@@ -106,6 +106,9 @@ constexpr action_option ACTION_OPTIONS[] = {
     {"--table", "", "Tabelle der passenden Einträge (ohne Rückfrage)", batch_action::table, 0},
     {"--export", "DATEI", "Timesketch-CSV der passenden Einträge nach DATEI (Name wie angegeben)",
      batch_action::export_csv, 1},
+    {"--top-urls", "", "die 20 häufigsten URL-Pfade", batch_action::top_url_paths, 0},
+    {"--timeline", "", "Anfragen pro Stunde (UTC), über 2000 Stunden pro Tag",
+     batch_action::timeline, 0},
 };
 
 bool is(const char* argument, const char* name) {

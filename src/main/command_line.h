@@ -8,7 +8,16 @@
 #include "ingest/log_loader.h"
 
 // What a batch run reports; every action is computed in the same pass.
-enum class batch_action { count, statistics, top_ips, top_user_agents, table, export_csv };
+enum class batch_action {
+    count,
+    statistics,
+    top_ips,
+    top_user_agents,
+    table,
+    export_csv,
+    top_url_paths,
+    timeline,
+};
 
 // One action as given on the command line.
 struct batch_step {
