@@ -1,10 +1,10 @@
 // The batch mode against the dialogue: for a table of filter sets, the same
 // log is loaded by the dialogue (the filters typed in, then the statistics,
-// both rankings and the export chosen) and by one batch run with the same
-// filters and the actions --count --stats --top-ips --top-user-agents
-// --export. Every report of the batch run must stand in the dialogue's
-// transcript after the last filter was set, in order and byte for byte, and
-// the two exports must agree in every field but the parsing time stamp.
+// the three rankings, the timeline and the export chosen) and by one batch
+// run with the same filters and the actions --count --stats --top-ips
+// --top-user-agents --top-urls --timeline --export. Every report of the batch run must stand in the
+// dialogue's transcript after the last filter was set, in order and byte for byte, and the two
+// exports must agree in every field but the parsing time stamp.
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ std::string long_text_lines() {
 }
 
 // What the dialogue is given: the filters typed into the filter-setting
-// menu, the mode, then the statistics, both rankings and the export to
+// menu, the mode, then the statistics, the rankings, the timeline and the export to
 // dialogue.csv, and the end.
 std::string dialogue_input(const filter_set_case& c) {
     std::string in = "1\n1\n";
@@ -215,7 +215,7 @@ std::string dialogue_input(const filter_set_case& c) {
     in += "7\n";
     if (c.combined == mode::or_mode) in += "3\n2\n";
     if (c.combined == mode::category_mode) in += "3\n4\n";
-    in += "6\n3\n2\n3\n4\n2\ndialogue\n5\n4\n";
+    in += "6\n3\n2\n3\n4\n6\n7\n2\ndialogue\n5\n4\n";
     return in;
 }
 
@@ -228,7 +228,8 @@ std::vector<std::string> batch_args(const filter_set_case& c) {
         args.push_back(f.value);
         if (f.what == kind::time) args.push_back(f.end);
     }
-    for (const char* action : {"--count", "--stats", "--top-ips", "--top-user-agents"}) {
+    for (const char* action :
+         {"--count", "--stats", "--top-ips", "--top-user-agents", "--top-urls", "--timeline"}) {
         args.push_back(action);
     }
     for (const char* arg : {"--export", "dialogue.csv", "access.log"}) args.push_back(arg);
@@ -240,7 +241,8 @@ std::vector<std::string> report_pieces(const std::string& out) {
     std::vector<std::size_t> starts;
     for (const char* marker :
          {"\n  ERGEBNIS: \n", "\nSTATISTIKEN\n", "\n=== TOP 20 IP-ADRESSEN ===\n",
-          "\n=== TOP 20 USER AGENTS ===\n"}) {
+          "\n=== TOP 20 USER AGENTS ===\n", "\n=== TOP 20 URL-PFADE ===\n",
+          "\n=== ZEITVERLAUF (ANFRAGEN PRO "}) {
         starts.push_back(out.find(marker));
     }
     // The export's line has no marker at its start.
@@ -319,7 +321,7 @@ TEST_P(batch_against_dialogue, same_reports_and_export) {
     EXPECT_EQ(batch.err, "");
 
     std::vector<std::string> pieces = report_pieces(batch.out);
-    ASSERT_EQ(pieces.size(), 5u) << batch.out;
+    ASSERT_EQ(pieces.size(), 7u) << batch.out;
     std::size_t at = after_last_change(talked.out);
     for (const std::string& piece : pieces) {
         std::size_t found = talked.out.find(piece, at);
