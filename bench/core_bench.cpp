@@ -245,27 +245,15 @@ void delete_step(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
-// Switching the mode of the five substring filters, and the panel's count.
+// Switching the five substring filters between AND mode and `Other`, and
+// the panel's count.
+template <int32_t Other>
 void mode_step(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
     substring_filters();
     int32_t mode = FILTER_MODE_AND;
     for (auto _ : state) {
-        mode = mode == FILTER_MODE_AND ? FILTER_MODE_OR : FILTER_MODE_AND;
-        set_filter_mode(mode);
-        benchmark::DoNotOptimize(count_filtered_entries());
-    }
-    state.SetItemsProcessed(state.iterations() * total_entries);
-}
-
-// Switching the five substring filters between KATEGORIE and AND mode, and
-// the panel's count.
-void category_mode_step(benchmark::State& state) {
-    store_prefix prefix(static_cast<int32_t>(state.range(0)));
-    substring_filters();
-    int32_t mode = FILTER_MODE_AND;
-    for (auto _ : state) {
-        mode = mode == FILTER_MODE_AND ? FILTER_MODE_CATEGORY : FILTER_MODE_AND;
+        mode = mode == FILTER_MODE_AND ? Other : FILTER_MODE_AND;
         set_filter_mode(mode);
         benchmark::DoNotOptimize(count_filtered_entries());
     }
@@ -543,8 +531,8 @@ void register_benchmarks() {
     add("user_agent_bytes", text_bytes_floor<USER_AGENT_PART, user_agent_text>, true);
     add("url_bytes", text_bytes_floor<URL_PART, url_path_text>, true);
     add("delete_filter", delete_step, true, 10);
-    add("switch_mode", mode_step, true);
-    add("switch_mode_category", category_mode_step, true);
+    add("switch_mode", mode_step<FILTER_MODE_OR>, true);
+    add("switch_mode_category", mode_step<FILTER_MODE_CATEGORY>, true);
     add("redisplay_category", redisplay_category, true);
     add("reset_filters", reset_step, true, 10);
 

@@ -63,12 +63,13 @@ std::vector<std::string> tokens_of(const std::string& input, std::size_t size) {
     return tokens;
 }
 
+struct token_case {
+    const char* why;
+    std::string input;
+    std::vector<std::string> expected;
+};
+
 TEST(read_token, one_answer_per_token_an_over_long_one_cut_to_its_field) {
-    struct token_case {
-        const char* why;
-        std::string input;
-        std::vector<std::string> expected;
-    };
     const token_case cases[] = {
         {"white space and empty lines before a token are skipped",
          "\n  \tGET 2\nnext\n",
@@ -94,11 +95,6 @@ TEST(read_token, one_answer_per_token_an_over_long_one_cut_to_its_field) {
 }
 
 TEST(read_token, a_quoted_answer_keeps_its_blanks) {
-    struct token_case {
-        const char* why;
-        std::string input;
-        std::vector<std::string> expected;
-    };
     const token_case cases[] = {
         {"up to the closing quote, the quotes dropped, the rest of the line answers next",
          "  \"Windows NT\" 2\n",
