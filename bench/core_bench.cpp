@@ -37,6 +37,7 @@
 #include "reports/address_numbers.h"
 #include "reports/rankings.h"
 #include "reports/statistics.h"
+#include "reports/timeline.h"
 
 namespace {
 
@@ -244,16 +245,30 @@ void delete_step(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
-// Switching the mode of the five substring filters, and the panel's count.
+// Switching the five substring filters between AND mode and `Other`, and
+// the panel's count.
+template <int32_t Other>
 void mode_step(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
     substring_filters();
     int32_t mode = FILTER_MODE_AND;
     for (auto _ : state) {
-        mode = mode == FILTER_MODE_AND ? FILTER_MODE_OR : FILTER_MODE_AND;
+        mode = mode == FILTER_MODE_AND ? Other : FILTER_MODE_AND;
         set_filter_mode(mode);
         benchmark::DoNotOptimize(count_filtered_entries());
     }
+    state.SetItemsProcessed(state.iterations() * total_entries);
+}
+
+// The panel of the five substring filters in KATEGORIE mode, as after a
+// keypress.
+void redisplay_category(benchmark::State& state) {
+    store_prefix prefix(static_cast<int32_t>(state.range(0)));
+    substring_filters();
+    set_filter_mode(FILTER_MODE_CATEGORY);
+    quiet_stdout quiet;
+    show_status();
+    for (auto _ : state) show_status();
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
 
@@ -314,6 +329,20 @@ std::size_t read_user_agent(const log_entry& e) {
 }
 [[gnu::always_inline]] inline void fetch_user_agent(const log_entry& e) {
     fetch_part(e, USER_AGENT_PART);
+}
+std::size_t read_url_path(const log_entry& e) {
+    return url_path_text(e).length;
+}
+[[gnu::always_inline]] inline void fetch_url_path(const log_entry& e) {
+    fetch_part(e, URL_PART);
+}
+// What the timeline reads of a record.
+std::size_t read_time(const log_entry& e) {
+    return static_cast<std::size_t>(e.time.hour) + static_cast<std::size_t>(e.utc_offset_minutes) +
+           e.marks;
+}
+[[gnu::always_inline]] inline void fetch_time(const log_entry& e) {
+    fetch_part(e, NUMBERS_PART);
 }
 // What a CSV row reads of a record.
 std::size_t read_row_fields(const log_entry& e) {
@@ -485,6 +514,10 @@ void register_benchmarks() {
     add("top_user_agents_no_filter", report<no_filters, show_top_user_agents>, true);
     add("top_user_agents_status_ip", report<status_and_address_filters, show_top_user_agents>,
         true);
+    add("top_url_paths_no_filter", report<no_filters, show_top_url_paths>, true);
+    add("top_url_paths_status_ip", report<status_and_address_filters, show_top_url_paths>, true);
+    add("timeline_no_filter", report<no_filters, show_timeline>, true);
+    add("timeline_status_ip", report<status_and_address_filters, show_timeline>, true);
     add("export_floor", export_floor<no_filters, false>, false);
     add("export", export_passing<no_filters>, false);
 
@@ -498,7 +531,9 @@ void register_benchmarks() {
     add("user_agent_bytes", text_bytes_floor<USER_AGENT_PART, user_agent_text>, true);
     add("url_bytes", text_bytes_floor<URL_PART, url_path_text>, true);
     add("delete_filter", delete_step, true, 10);
-    add("switch_mode", mode_step, true);
+    add("switch_mode", mode_step<FILTER_MODE_OR>, true);
+    add("switch_mode_category", mode_step<FILTER_MODE_CATEGORY>, true);
+    add("redisplay_category", redisplay_category, true);
     add("reset_filters", reset_step, true, 10);
 
     add("walk_numbers_status_ip",
@@ -513,6 +548,12 @@ void register_benchmarks() {
     add("walk_address_no_filter", passing_walk<no_filters, fetch_address, read_address>, true);
     add("walk_user_agent_no_filter", passing_walk<no_filters, fetch_user_agent, read_user_agent>,
         true);
+    add("walk_url_path_status_ip",
+        passing_walk<status_and_address_filters, fetch_url_path, read_url_path>, true);
+    add("walk_url_path_no_filter", passing_walk<no_filters, fetch_url_path, read_url_path>, true);
+    add("walk_time_status_ip", passing_walk<status_and_address_filters, fetch_time, read_time>,
+        true);
+    add("walk_time_no_filter", passing_walk<no_filters, fetch_time, read_time>, true);
 }
 
 void load_store(const char* path) {

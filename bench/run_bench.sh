@@ -334,6 +334,10 @@ table_rows() {
         echo "top 20 IP addresses, no filter, $n|top_ips_no_filter/$n|walk_address_no_filter/$n|3|le"
         echo "top 20 user agents, no filter, $n|top_user_agents_no_filter/$n|walk_user_agent_no_filter/$n|3|le"
         echo "statistics, no filter, $n|statistics_no_filter/$n|walk_numbers_no_filter/$n|3|le"
+        echo "top 20 URL paths, filter (b), $n|top_url_paths_status_ip/$n|walk_url_path_status_ip/$n|3|le"
+        echo "top 20 URL paths, no filter, $n|top_url_paths_no_filter/$n|walk_url_path_no_filter/$n|3|le"
+        echo "timeline, filter (b), $n|timeline_status_ip/$n|walk_time_status_ip/$n|3|le"
+        echo "timeline, no filter, $n|timeline_no_filter/$n|walk_time_no_filter/$n|3|le"
     done | awk '!seen[$0]++'
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
     dialogue_rows
@@ -396,6 +400,8 @@ dialogue_rows() {
         echo "add URL substring to (c), $n|add_url/$n|url_bytes/$n|5|le"
         echo "delete a filter of (c) + status, $n|delete_filter/$n/iterations:10|floor_loop/$n|0.1|le"
         echo "switch the mode of (c), $n|switch_mode/$n|floor_loop/$n|0.1|le"
+        echo "switch (c) to KATEGORIE mode, $n|switch_mode_category/$n|floor_loop/$n|0.1|le"
+        echo "menu redisplay, filters (c), KATEGORIE, $n|redisplay_category/$n|floor_loop/$n|0.05|le"
         echo "reset filters (b), $n|reset_filters/$n/iterations:10|floor_loop/$n|0.1|le"
         echo "decide (b) again, whole store, $n|decide_status_ip/$n|floor_loop/$n|-|le"
         echo "decide (c) again, whole store, $n|decide_substrings/$n|floor_loop/$n|-|le"

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,11 +56,21 @@ uint32_t keep_long(FuzzedDataProvider& in, char (&field)[N]) {
     return keep_long_text(text);
 }
 
+// Addresses of both families, for records and for the blocks of filters.
+constexpr const char* ADDRESSES[] = {"10.0.0.1",    "10.0.0.200",      "192.0.2.7",
+                                     "2001:db8::1", "2001:DB8:ffff::", "::ffff:10.0.0.1",
+                                     "::",          "255.255.255.255", "fe80::1"};
+
 log_entry make_record(FuzzedDataProvider& in) {
     log_entry e;
     std::memset(&e, 0x5a, sizeof e);
     e.marks = 0;
     fill_field(in, e.ip_address);
+    // A real address, the bytes past its terminator left as they were.
+    if (in.ConsumeBool()) {
+        const char* address = in.PickValueInArray(ADDRESSES);
+        std::memcpy(e.ip_address, address, std::strlen(address) + 1);
+    }
     fill_field(in, e.method);
     fill_field(in, e.url_path);
     fill_field(in, e.user_agent);
@@ -101,7 +112,16 @@ void change_filters(FuzzedDataProvider& in) {
             append_text_filter(in, exclude, &method_filter::pattern);
             break;
         case 2:
-            append_text_filter(in, exclude, &ip_filter::ip_address);
+            if (in.ConsumeBool()) {
+                append_text_filter(in, exclude, &ip_filter::ip_address);
+            } else {
+                // A block of one of the addresses, any prefix, valid or not.
+                ip_filter f{};
+                std::snprintf(f.ip_address, sizeof f.ip_address, "%s/%d",
+                              in.PickValueInArray(ADDRESSES), in.ConsumeIntegralInRange(-1, 130));
+                f.is_exclude = exclude;
+                append_filter(f);
+            }
             break;
         case 3:
             append_filter(time_filter{small_time(in), small_time(in), exclude});
@@ -120,7 +140,8 @@ void change_filters(FuzzedDataProvider& in) {
             break;
         }
         case 7:
-            set_filter_mode(in.ConsumeBool() ? FILTER_MODE_OR : FILTER_MODE_AND);
+            set_filter_mode(
+                in.PickValueInArray({FILTER_MODE_AND, FILTER_MODE_OR, FILTER_MODE_CATEGORY}));
             break;
         default:
             reset_filters();

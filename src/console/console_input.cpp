@@ -7,6 +7,9 @@ namespace {
 
 std::FILE* console = stdin;
 
+// Opens and closes a text answer that keeps its blanks.
+constexpr int QUOTE = '"';
+
 bool is_white_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -64,16 +67,29 @@ int32_t read_safe_integer() {
     return static_cast<int32_t>(value);
 }
 
-void read_token(char* dest, std::size_t size) {
+bool read_token(char* dest, std::size_t size) {
     int c = first_byte_after_white_space();
     if (c == EOF) throw end_of_input{};
+    const bool quoted = c == QUOTE;
+    if (quoted) c = std::getc(console);
+    // A quoted text ends at its closing quote or the line feed, a token at
+    // white space.
+    auto ends = [quoted](int byte) {
+        return byte == EOF || (quoted ? byte == QUOTE || byte == '\n' : is_white_space(byte));
+    };
     std::size_t length = 0;
-    for (; c != EOF && !is_white_space(c) && length + 1 < size; c = std::getc(console)) {
+    for (; !ends(c) && length + 1 < size; c = std::getc(console)) {
         dest[length++] = static_cast<char>(c);
     }
-    // A token longer than the field: the rest of it answers nothing.
-    while (c != EOF && !is_white_space(c)) c = std::getc(console);
-    // The white space that ended the token stays in the input.
-    if (c != EOF) std::ungetc(c, console);
+    // An answer longer than the field: the rest of it answers nothing.
+    while (!ends(c)) c = std::getc(console);
     dest[length] = '\0';
+    if (quoted && length == 0) {
+        if (c != '\n' && c != EOF) clear_input_buffer();
+        return false;
+    }
+    // The closing quote belongs to the answer; the white space or line
+    // feed that ended it stays in the input.
+    if (c != EOF && !(quoted && c == QUOTE)) std::ungetc(c, console);
+    return true;
 }

@@ -23,12 +23,15 @@ int32_t read_safe_integer();
 // Drops input up to and including the next line end, or to the end of input.
 void clear_input_buffer();
 
-// Reads one token of non-white-space bytes, white space and empty lines
-// before it skipped, its first size - 1 bytes at most into `dest`
-// (terminated); the rest of a longer token is dropped. The rest of the line
-// from the white space after the token stays in the input. Throws
-// end_of_input when no token could be read. Requires size >= 2.
-void read_token(char* dest, std::size_t size);
+// Reads one answer, white space and empty lines before it skipped, its
+// first size - 1 bytes at most into `dest` (terminated). An answer whose
+// first byte is '"' is the text up to the next '"' (both dropped), or
+// without one up to the line feed; any other is a token of non-white-space
+// bytes. The rest of a longer answer is dropped (a closing quote with it);
+// the rest of the line after it stays in the input. Returns false for an
+// empty quoted text (`""` or a lone `"`), the rest of its line dropped.
+// Throws end_of_input when nothing could be read. Requires size >= 2.
+[[nodiscard]] bool read_token(char* dest, std::size_t size);
 
 // The stream the reads above use: standard input unless replaced (for
 // driving the dialogue from memory).

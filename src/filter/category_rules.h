@@ -1,6 +1,6 @@
 // The rules that filters become to be judged, one kind per way of matching:
 // a status code compared whole, a range of times, an address compared
-// whole, and a case-folded substring. Each kind is made from the value of a
+// whole, a block of addresses, and a case-folded substring. Each kind is made from the value of a
 // filter and judges one record field.
 #ifndef VELDRASK_FILTER_CATEGORY_RULES_H
 #define VELDRASK_FILTER_CATEGORY_RULES_H
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "filter/address_block.h"
 #include "filter/text_search.h"
 #include "ingest/byte_block.h"
 #include "ingest/log_entry.h"
@@ -78,6 +79,19 @@ struct address_rule {
     }
     // How many bytes of a record's field matching reads at most.
     std::size_t bytes_read() const { return compared; }
+};
+
+// A block of addresses; it matches a record's address of the same family
+// inside it, never a field that is no address.
+struct block_rule {
+    address_block block;
+
+    // From an IP filter's value that names a block; one that cannot be read
+    // as a block matches nothing.
+    void prepare(const char* value) {
+        if (!read_block(value, block)) block.family = address_family::none;
+    }
+    bool matches(const address_bits& address) const { return block.holds(address); }
 };
 
 // A pattern of at most `Longest` bytes; it matches a text that holds it

@@ -103,7 +103,8 @@ void reset_filters() {
 }
 
 void set_filter_mode(int32_t mode) {
-    filters.mode = mode == FILTER_MODE_OR ? FILTER_MODE_OR : FILTER_MODE_AND;
+    const bool known = mode == FILTER_MODE_OR || mode == FILTER_MODE_CATEGORY;
+    filters.mode = known ? mode : FILTER_MODE_AND;
     note_change();
 }
 

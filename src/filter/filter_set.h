@@ -11,6 +11,8 @@
 inline constexpr int32_t MAX_FILTERS_PER_TYPE = 100;
 inline constexpr int32_t FILTER_MODE_AND = 0;
 inline constexpr int32_t FILTER_MODE_OR = 1;
+// OR within a category, AND between the categories that hold inclusions.
+inline constexpr int32_t FILTER_MODE_CATEGORY = 2;
 
 // Each filter ends with is_exclude: 1 for an exclusion, 0 for an inclusion.
 struct status_filter {
@@ -101,7 +103,8 @@ void remove_filter_at(filter_category category, int32_t position);
 // Empties all six lists and returns to AND mode.
 void reset_filters();
 
-// Sets FILTER_MODE_AND or FILTER_MODE_OR.
+// Sets FILTER_MODE_AND, FILTER_MODE_OR or FILTER_MODE_CATEGORY; any other
+// value sets AND.
 void set_filter_mode(int32_t mode);
 
 // The number of filters in one category, and in all six together.

@@ -44,6 +44,7 @@ struct {
     planned_rules<code_rule> status;
     planned_rules<pattern_rule<sizeof(method_filter::pattern) - 1>> method;
     planned_rules<address_rule> ip;
+    planned_rules<block_rule> ip_block;  // the IP filters whose values name blocks
     planned_rules<range_rule> time;
     planned_rules<pattern_rule<sizeof(user_agent_filter::pattern) - 1>> user_agent;
     planned_rules<pattern_rule<sizeof(url_filter::pattern) - 1>> url;
@@ -67,7 +68,11 @@ void plan_filter(const method_filter& filter, record_bits& set) {
     next_rule(plan.method, set).prepare(filter.pattern);
 }
 void plan_filter(const ip_filter& filter, record_bits& set) {
-    next_rule(plan.ip, set).prepare(filter.ip_address);
+    if (names_block(filter.ip_address)) {
+        next_rule(plan.ip_block, set).prepare(filter.ip_address);
+    } else {
+        next_rule(plan.ip, set).prepare(filter.ip_address);
+    }
 }
 void plan_filter(const time_filter& filter, record_bits& set) {
     range_rule& rule = next_rule(plan.time, set);
@@ -85,6 +90,7 @@ void clear_plan() {
     plan.status.count = 0;
     plan.method.count = 0;
     plan.ip.count = 0;
+    plan.ip_block.count = 0;
     plan.time.count = 0;
     plan.user_agent.count = 0;
     plan.url.count = 0;
@@ -166,7 +172,7 @@ bool holds_planned(filter_category category) {
         case filter_category::method:
             return plan.method.count > 0;
         case filter_category::ip:
-            return plan.ip.count > 0;
+            return plan.ip.count > 0 || plan.ip_block.count > 0;
         case filter_category::time:
             return plan.time.count > 0;
         case filter_category::user_agent:
@@ -178,11 +184,12 @@ bool holds_planned(filter_category category) {
 }
 
 // The part of a record that the planned rules of a category read: that of
-// the category, or less for addresses no longer than the longest planned.
+// the category, or less for addresses no longer than the longest planned;
+// a block reads the whole address field.
 record_part part_read(const category_row& row) {
     record_part part = row.judged;
     if (row.category == filter_category::ip) {
-        std::size_t most = 1;
+        std::size_t most = plan.ip_block.count > 0 ? ADDRESS_BYTES : 1;
         for (int32_t k = 0; k < plan.ip.count; ++k) {
             most = std::max(most, plan.ip.rules[k].bytes_read());
         }
@@ -249,6 +256,20 @@ void judge_each(const planned_rules<Rule>& planned, word_records& word, std::siz
     }
 }
 
+// The verdicts of the planned blocks, each record's address read as a
+// number once for all of them; nothing is read when no block is planned.
+void judge_blocks(word_records& word, std::size_t w) {
+    if (plan.ip_block.count == 0) return;
+    address_bits addresses[RECORDS_PER_WORD];
+    for (int32_t k = 0; k < word.count; ++k) {
+        const log_entry& e = word.first[k];
+        addresses[k] = read_address(e.ip_address, sizeof e.ip_address);
+    }
+    const log_entry* const first = word.first;
+    judge_each(plan.ip_block, word, w,
+               [&addresses, first](const log_entry& e) { return addresses[&e - first]; });
+}
+
 // What each category's rules judge of a record.
 void judge_category(filter_category category, word_records& word, std::size_t w) {
     switch (category) {
@@ -259,9 +280,9 @@ void judge_category(filter_category category, word_records& word, std::size_t w)
             return judge_each(plan.method, word, w,
                               [](const log_entry& e) { return field_text(e.method); });
         case filter_category::ip:
-            return judge_each(plan.ip, word, w, [](const log_entry& e) {
-                return address_rule::judged(e.ip_address);
-            });
+            judge_each(plan.ip, word, w,
+                       [](const log_entry& e) { return address_rule::judged(e.ip_address); });
+            return judge_blocks(word, w);
         case filter_category::time:
             return judge_each(plan.time, word, w, [](const log_entry& e) { return e.time; });
         case filter_category::user_agent:

@@ -26,16 +26,20 @@ combined_result result;
 constexpr std::size_t CHUNK_WORDS = 512;
 
 // Calls apply(set) for the match set of every exclusion (`exclusions`) or
-// every inclusion of the filter set.
+// every inclusion of `category`.
+template <class Apply>
+void for_each_match_set_of(filter_category category, bool exclusions, Apply apply) {
+    const int32_t count = std::clamp(filter_count(category), int32_t{0}, MAX_FILTERS_PER_TYPE);
+    for (int32_t k = 0; k < count; ++k) {
+        if (is_exclusion_at(category, k) == exclusions) apply(match_set_at(category, k));
+    }
+}
+
+// The same over every category.
 template <class Apply>
 void for_each_match_set(bool exclusions, Apply apply) {
     for (const category_row& row : FILTER_CATEGORIES) {
-        const int32_t count =
-            std::clamp(filter_count(row.category), int32_t{0}, MAX_FILTERS_PER_TYPE);
-        for (int32_t k = 0; k < count; ++k) {
-            if (is_exclusion_at(row.category, k) == exclusions)
-                apply(match_set_at(row.category, k));
-        }
+        for_each_match_set_of(row.category, exclusions, apply);
     }
 }
 
@@ -51,26 +55,51 @@ void clear_past_last(record_bits& set) {
     if (used != 0) set.words()[set.word_count() - 1] &= (uint64_t{1} << used) - 1;
 }
 
+// Words [begin, end) of `to` ANDed, category by category, with the OR of
+// that category's inclusions; a category without inclusions leaves them.
+void and_each_category(uint64_t* to, std::size_t begin, std::size_t end) {
+    uint64_t any[CHUNK_WORDS];
+    for (const category_row& row : FILTER_CATEGORIES) {
+        bool held = false;
+        for_each_match_set_of(row.category, false, [&](const record_bits& set) {
+            const uint64_t* const from = set.words();
+            for (std::size_t w = begin; w < end; ++w) {
+                any[w - begin] = held ? any[w - begin] | from[w] : from[w];
+            }
+            held = true;
+        });
+        if (!held) continue;
+        for (std::size_t w = begin; w < end; ++w) to[w] &= any[w - begin];
+    }
+}
+
 // The rule of evaluation. A record that any exclusion matches fails. Of the
 // others, in AND mode those pass that every inclusion matches (so every
 // category accepts them); in OR mode those that at least one inclusion of
-// any category matches, or all of them when no category holds an inclusion.
+// any category matches, or all of them when no category holds an inclusion;
+// in KATEGORIE mode those that at least one inclusion of every category
+// holding inclusions matches.
 void combine(record_bits& out) {
-    const bool or_mode = filters.mode == FILTER_MODE_OR;
+    const int32_t mode = filters.mode;
+    const bool or_mode = mode == FILTER_MODE_OR;
     const uint64_t start = or_mode && holds_inclusion() ? 0 : ~uint64_t{0};
     uint64_t* const to = out.words();
     const std::size_t words = out.word_count();
     for (std::size_t begin = 0; begin < words; begin += CHUNK_WORDS) {
         const std::size_t end = std::min(words, begin + CHUNK_WORDS);
         std::fill(to + begin, to + end, start);
-        for_each_match_set(false, [=](const record_bits& set) {
-            const uint64_t* const from = set.words();
-            if (or_mode) {
-                for (std::size_t w = begin; w < end; ++w) to[w] |= from[w];
-            } else {
-                for (std::size_t w = begin; w < end; ++w) to[w] &= from[w];
-            }
-        });
+        if (mode == FILTER_MODE_CATEGORY) {
+            and_each_category(to, begin, end);
+        } else {
+            for_each_match_set(false, [=](const record_bits& set) {
+                const uint64_t* const from = set.words();
+                if (or_mode) {
+                    for (std::size_t w = begin; w < end; ++w) to[w] |= from[w];
+                } else {
+                    for (std::size_t w = begin; w < end; ++w) to[w] &= from[w];
+                }
+            });
+        }
         for_each_match_set(true, [=](const record_bits& set) {
             const uint64_t* const from = set.words();
             for (std::size_t w = begin; w < end; ++w) to[w] &= ~from[w];

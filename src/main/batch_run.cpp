@@ -29,6 +29,7 @@
 #include "reports/rankings.h"
 #include "reports/result_count.h"
 #include "reports/statistics.h"
+#include "reports/timeline.h"
 #include "reports/value_tally.h"
 
 namespace {
@@ -110,6 +111,20 @@ std::FILE* open_spool() {
     if (spool == nullptr) close(descriptor);
     return spool;
 }
+
+// The hours are kept across windows in a map of the hours that hold
+// records: memory grows with the distinct hours met, not with the input.
+class timeline_report : public batch_report {
+   public:
+    void take_window() override { hours_.add_passing_entries(); }
+    bool finish(int32_t) override {
+        print_timeline(hours_);
+        return true;
+    }
+
+   private:
+    hour_counts hours_;
+};
 
 // Writes `spool` from its start to standard output; false on a failure.
 bool copy_to_stdout(std::FILE* spool) {
@@ -202,6 +217,10 @@ std::unique_ptr<batch_report> make_report(const batch_step& step, bool first) {
             return std::make_unique<ranking_report>(ranked_field::ip_address);
         case batch_action::top_user_agents:
             return std::make_unique<ranking_report>(ranked_field::user_agent);
+        case batch_action::top_url_paths:
+            return std::make_unique<ranking_report>(ranked_field::url_path);
+        case batch_action::timeline:
+            return std::make_unique<timeline_report>();
         case batch_action::table: {
             std::FILE* spool = first ? nullptr : open_spool();
             if (!first && spool == nullptr) {

@@ -34,8 +34,8 @@ constexpr char MSG_TWO_ON_STANDARD_OUTPUT[] =
 
 // How the export treats what stands at its name, for the help text.
 constexpr const char* EXPORT_TARGET_HELP[] = {
-    "--export -: die CSV auf die Standardausgabe (nicht neben --count, --stats, --top-ips,",
-    "  --top-user-agents, --table oder einem zweiten --export -; die Warnung dann auf der",
+    "--export -: die CSV auf die Standardausgabe (nicht neben einer anderen Aktion, die",
+    "  dorthin schreibt, auch keinem zweiten --export -; die Warnung dann auf der",
     "  Standardfehlerausgabe).",
     "Exportziel: symbolische Links werden bis zum Ziel verfolgt und bleiben Links; Geräte,",
     "  FIFOs und Sockets werden beschrieben, nie ersetzt; eine ersetzte Datei behält ihre",
@@ -45,8 +45,12 @@ constexpr const char* EXPORT_TARGET_HELP[] = {
 // The export's file name that stands for standard output.
 constexpr char STANDARD_OUTPUT_NAME[] = "-";
 
+constexpr char MSG_TWO_MODES[] =
+    "ERROR: Die Optionen '--or' und '--or-within' schließen einander aus.\n";
+
 constexpr char EXCLUSION_PREFIX[] = "--not-";
 constexpr char OR_OPTION[] = "--or";
+constexpr char OR_WITHIN_OPTION[] = "--or-within";
 
 // An option that both front ends take, in its long and its short form, and
 // what it asks for.
@@ -120,6 +124,9 @@ constexpr action_option ACTION_OPTIONS[] = {
     {"--table", "", "Tabelle der passenden Einträge (ohne Rückfrage)", batch_action::table, 0},
     {"--export", "DATEI", "Timesketch-CSV der passenden Einträge nach DATEI (Name wie angegeben)",
      batch_action::export_csv, 1},
+    {"--top-urls", "", "die 20 häufigsten URL-Pfade", batch_action::top_url_paths, 0},
+    {"--timeline", "", "Anfragen pro Stunde (UTC), über 2000 Stunden pro Tag",
+     batch_action::timeline, 0},
 };
 
 bool is(const char* argument, const char* name) {
@@ -247,10 +254,8 @@ class argument_reader {
         }
         // The dialogue takes no other option but the shared ones alone.
         if (end_ == front_end::dialogue) return fail(command_kind::usage);
-        if (is(argument, OR_OPTION)) {
-            set_filter_mode(FILTER_MODE_OR);
-            return 1;
-        }
+        if (is(argument, OR_OPTION)) return take_mode(FILTER_MODE_OR);
+        if (is(argument, OR_WITHIN_OPTION)) return take_mode(FILTER_MODE_CATEGORY);
         int32_t is_exclude = 0;
         if (const filter_option* row = find_filter(argument, is_exclude)) {
             return take_filter(at, *row, is_exclude);
@@ -263,6 +268,18 @@ class argument_reader {
     int fail(command_kind kind) {
         line_.kind = kind;
         return 0;
+    }
+
+    // --or and --or-within each set a mode; given together they are a
+    // usage error, given twice the same.
+    int take_mode(int32_t mode) {
+        if (mode_given_ && filters.mode != mode) {
+            report_error(MSG_TWO_MODES);
+            return fail(command_kind::usage_error);
+        }
+        mode_given_ = true;
+        set_filter_mode(mode);
+        return 1;
     }
 
     // The dialogue takes the load options before its path only.
@@ -319,6 +336,7 @@ class argument_reader {
     char** argv_;
     front_end end_;
     command_line line_;
+    bool mode_given_ = false;
 };
 
 void print_usage(const char* program) {
@@ -351,8 +369,12 @@ void print_batch_help(const char* program) {
         print_option_line(row.name, row.values, row.meaning);
     }
     print_option_line("--not-FILTER", "...", "derselbe Filter als Ausschluss (--not-status 200)");
+    print_option_line("--ip", "NETZ/BITS",
+                      "IP-Adresse im Netz, BITS Präfixlänge (203.0.113.0/24, 2001:db8::/32)");
     print_option_line(OR_OPTION, "", "OR-Modus: einer der Einschlussfilter genügt (sonst AND);");
     std::printf("  %-22s %s\n", "", "Ausschlussfilter schließen immer aus");
+    print_option_line(OR_WITHIN_OPTION, "",
+                      "KATEGORIE-Modus: ODER innerhalb, UND zwischen Kategorien");
     std::puts("Aktionen (beliebig viele, Ausgabe in der angegebenen Reihenfolge):");
     for (const action_option& row : ACTION_OPTIONS) {
         print_option_line(row.name, row.values, row.meaning);

@@ -8,7 +8,16 @@
 #include "ingest/log_loader.h"
 
 // What a batch run reports; every action is computed in the same pass.
-enum class batch_action { count, statistics, top_ips, top_user_agents, table, export_csv };
+enum class batch_action {
+    count,
+    statistics,
+    top_ips,
+    top_user_agents,
+    table,
+    export_csv,
+    top_url_paths,
+    timeline,
+};
 
 // One action as given on the command line.
 struct batch_step {
@@ -43,8 +52,8 @@ front_end front_end_of(int argc, char** argv);
 
 // Reads the arguments after the program name for `end`. In the dialogue
 // exactly one path is a run, anything else the usage. In the batch mode each
-// filter is appended to the global filter set in the order given (--or sets
-// its mode); on wrong usage one "ERROR:" line that names the option is
+// filter is appended to the global filter set in the order given (--or or
+// --or-within sets its mode); on wrong usage one "ERROR:" line that names the option is
 // reported and usage_error returned, the filter set may then hold some of
 // the filters. In both, --help or --version where the reading reaches it
 // ends the reading. Never reads a file.

@@ -8,6 +8,7 @@
 
 #include "console/messages.h"
 #include "console/terminal_text.h"
+#include "filter/address_block.h"
 #include "filter/filter_set.h"
 #include "filter/time_parts.h"
 #include "ingest/log_entry.h"
@@ -21,6 +22,7 @@ constexpr char MSG_BAD_VALUE[] = "ERROR: Ungültiger Wert '%s' für Option '%s' 
 
 constexpr char STATUS_SHAPE[] = "eine Zahl von 0 bis 2147483647";
 constexpr char TIME_SHAPE[] = "YYYY-MM-DDTHH:MM:SS";
+constexpr char BLOCK_SHAPE[] = "ADRESSE/PRÄFIX, z.B. 203.0.113.0/24 oder 2001:db8::/32";
 
 // Reads a status code: decimal digits only, within the 32-bit range.
 bool read_status_code(const char* text, int32_t& code) {
@@ -109,6 +111,13 @@ bool append_method_option(const char* option, const char* const* values, int32_t
 }
 
 bool append_ip_option(const char* option, const char* const* values, int32_t is_exclude) {
+    // A value with exactly one '/' must be a block; any other is compared as
+    // it stands.
+    address_block block;
+    if (names_block(values[0]) && !read_block(values[0], block)) {
+        report_error(MSG_BAD_VALUE, values[0], option, BLOCK_SHAPE);
+        return false;
+    }
     return append_text<ip_filter, &ip_filter::ip_address>(option, values, is_exclude);
 }
 

@@ -10,6 +10,7 @@
 #include "menus/menu_runner.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"
+#include "reports/timeline.h"
 
 static constexpr char MSG_HEADING[] = "\nANZEIGEN UND EXPORTIEREN";
 static constexpr char MSG_AVAILABLE[] = "Aktuell %d gefilterte Einträge verfügbar.\n";
@@ -49,6 +50,8 @@ constexpr menu_item DISPLAY_ITEMS[] = {
     {"3. Top 20 IP-Adressen", show_top_x_ips},
     {"4. Top 20 User-Agents", show_top_user_agents},
     {"5. Zurück zum Hauptmenü", nullptr},
+    {"6. Top 20 URL-Pfade", show_top_url_paths},
+    {"7. Zeitverlauf (Anfragen pro Stunde)", show_timeline},
 };
 
 constexpr looping_menu DISPLAY_MENU = {MSG_HEADING, write_available_count, DISPLAY_ITEMS, nullptr};

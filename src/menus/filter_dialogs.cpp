@@ -2,12 +2,15 @@
 // and the documentation.
 #include "menus/filter_dialogs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "console/console_input.h"
 #include "console/terminal_text.h"
 #include "filter/filter_set.h"
+#include "ingest/text_field.h"
 #include "menus/menu_runner.h"
 #include "menus/mode_name.h"
 
@@ -30,6 +33,7 @@ static constexpr char MSG_MODE_EXCLUSIONS[] =
 static constexpr char MSG_MODE_PROMPT[] = "\nAuswahl: ";
 static constexpr char MSG_MODE_AND_SET[] = ">Filter-Modus auf AND gesetzt.";
 static constexpr char MSG_MODE_OR_SET[] = ">Filter-Modus auf OR gesetzt.";
+static constexpr char MSG_MODE_CATEGORY_SET[] = ">Filter-Modus auf KATEGORIE gesetzt.";
 static constexpr char MSG_MODE_INVALID[] = "Ungültige Auswahl!";
 
 static constexpr char MSG_RESET_DONE[] = ">Alle Filter zurückgesetzt.";
@@ -152,11 +156,16 @@ void choose_or_mode() {
     set_filter_mode(FILTER_MODE_OR);
     std::puts(MSG_MODE_OR_SET);
 }
+void choose_category_mode() {
+    set_filter_mode(FILTER_MODE_CATEGORY);
+    std::puts(MSG_MODE_CATEGORY_SET);
+}
 
 constexpr menu_item MODE_OPTIONS[] = {
     {"1. AND-Modus", choose_and_mode},
     {"2. OR-Modus", choose_or_mode},
     {"3. Detaillierte Beispiele", print_filter_examples},
+    {"4. KATEGORIE-Modus (ODER innerhalb, UND zwischen Kategorien)", choose_category_mode},
 };
 
 }  // namespace

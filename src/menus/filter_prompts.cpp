@@ -3,13 +3,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "console/console_input.h"
 #include "console/terminal_text.h"
+#include "filter/address_block.h"
 #include "filter/filter_set.h"
 #include "filter/passing_set.h"
 #include "filter/time_parts.h"
 #include "ingest/log_entry.h"
+#include "ingest/text_field.h"
 #include "menus/menu_runner.h"
 
 static constexpr char MSG_TYPE_QUESTION[] = "Filter-Typ wählen:";
@@ -34,18 +37,30 @@ void ask_type_with_value(Value value) {
     std::fputs(MSG_CHOICE_PROMPT, stdout);
 }
 
-// A kind whose value is one token read into the text field `Field`, bounded
-// by that field. A token read fails only when the input has ended, and then
-// leaves the dialog through end_of_input, so these kinds have no failure
-// text of their own.
+// A kind whose value is one answer read into the text field `Field`,
+// bounded by that field. An empty quoted text, or a value the kind does not
+// take (the rest of its line then dropped), is refused with the kind's
+// failure text; the input's end leaves the dialog through end_of_input.
 template <class Kind, class Filter, auto Field>
 struct text_kind {
     using filter = Filter;
     static bool read_value(Filter& filter) {
         std::fputs(Kind::prompt, stdout);
-        read_token(filter.*Field, sizeof(filter.*Field));
+        if (!read_token(filter.*Field, sizeof(filter.*Field))) {
+            std::puts(Kind::failure);
+            return false;
+        }
+        if (!Kind::takes(filter.*Field)) {
+            clear_input_buffer();
+            std::puts(Kind::failure);
+            return false;
+        }
         return true;
     }
+    // Every text is taken, unless the kind says otherwise.
+    static bool takes(const char*) { return true; }
+    // The value as the terminal is given it: a quoted answer may hold tabs
+    // and other control bytes.
     static void ask_type(const Filter& filter) {
         // The typed text is shown escaped, as the panel shows it.
         ask_type_with_value<Kind, const char*>(shown_text(filter.*Field).c_str());
@@ -86,9 +101,17 @@ struct ip_kind : text_kind<ip_kind, ip_filter, &ip_filter::ip_address> {
     static constexpr filter_category category = filter_category::ip;
     static constexpr char full_list[] = "FEHLER: Maximale Anzahl IP-Filter erreicht (%d)!\n";
     static constexpr char prompt[] = "IP-Adresse eingeben: ";
+    static constexpr char failure[] = "FEHLER: Ungültige IP-Adresse!";
     static constexpr char include_option[] = "1. Einschließen (nur IP %s anzeigen)\n";
     static constexpr char exclude_option[] = "2. Ausschließen (IP %s NICHT anzeigen)\n";
     static constexpr char confirmation[] = ">IP-Filter hinzugefügt. Total: %d\n";
+
+    // A value with exactly one '/' must be a block; any other is compared as
+    // it stands.
+    static bool takes(const char* value) {
+        address_block block;
+        return !names_block(value) || read_block(value, block);
+    }
 };
 
 struct user_agent_kind
@@ -98,6 +121,7 @@ struct user_agent_kind
         "FEHLER: Maximale Anzahl User-Agent Filter erreicht (%d)!\n";
     static constexpr char prompt[] =
         "User-Agent Suchtext eingeben (z.B. 'chrome', 'bot', 'upti'): ";
+    static constexpr char failure[] = "FEHLER: Ungültiger Suchtext!";
     static constexpr char include_option[] =
         "1. Einschließen (nur User-Agents mit '%s' anzeigen)\n";
     static constexpr char exclude_option[] =
@@ -110,6 +134,7 @@ struct method_kind : text_kind<method_kind, method_filter, &method_filter::patte
     static constexpr char full_list[] = "FEHLER: Maximale Anzahl Method-Filter erreicht (%d)!\n";
     static constexpr char prompt[] =
         "HTTP-Methode eingeben (z.B. 'GET', 'POST', 'PUT', ... Sonderwert 'ATYPICAL'): ";
+    static constexpr char failure[] = "FEHLER: Ungültige HTTP-Methode!";
     static constexpr char include_option[] = "1. Einschließen (nur Methode '%s' anzeigen)\n";
     static constexpr char exclude_option[] = "2. Ausschließen (Methode '%s' NICHT anzeigen)\n";
     static constexpr char confirmation[] = ">Method-Filter hinzugefügt. Total: %d\n";
@@ -119,6 +144,7 @@ struct url_kind : text_kind<url_kind, url_filter, &url_filter::pattern> {
     static constexpr filter_category category = filter_category::url;
     static constexpr char full_list[] = "FEHLER: Maximale Anzahl URL-Filter erreicht (%d)!\n";
     static constexpr char prompt[] = "URL-Pfad Suchtext eingeben (z.B. '.git', '.php', '/admin'): ";
+    static constexpr char failure[] = "FEHLER: Ungültiger Suchtext!";
     static constexpr char include_option[] = "1. Einschließen (nur URLs mit '%s' anzeigen)\n";
     static constexpr char exclude_option[] = "2. Ausschließen (URLs mit '%s' NICHT anzeigen)\n";
     static constexpr char confirmation[] = ">URL-Filter hinzugefügt. Total: %d\n";

@@ -133,7 +133,7 @@ void write_expression(const expression_row& row, int32_t count) {
     }
     if (included > 0) {
         if (included > 1) std::fputs("(", stdout);
-        write_group(row, count, 0, mode_name(filters.mode));
+        write_group(row, count, 0, inclusion_joint(filters.mode));
         if (included > 1) std::fputs(")", stdout);
     }
     std::fputs("\n", stdout);
@@ -163,7 +163,8 @@ void write_active_filters() {
     }
     if (filters.time_count > 0) std::printf(MSG_TIME_COUNT, filters.time_count);
     if (used_category_count() >= 2) {
-        std::printf(MSG_COMBINATION, filters.mode == FILTER_MODE_AND ? "UND" : "ODER");
+        // Categories are ANDed in KATEGORIE mode as in AND mode.
+        std::printf(MSG_COMBINATION, filters.mode == FILTER_MODE_OR ? "ODER" : "UND");
     }
 }
 

@@ -27,6 +27,12 @@ bool civil_from_seconds(int64_t seconds, log_time& time);
 // unchanged, and so does a UTC year beyond 32 bits.
 log_time to_utc(log_time local, int32_t utc_offset_minutes);
 
+// Seconds from 1970-01-01 00:00:00 UTC to a clock time written with
+// `utc_offset_minutes`: the instant to_utc names, as a number.
+inline int64_t utc_seconds(const log_time& local, int32_t utc_offset_minutes) {
+    return seconds_from_civil(local) - int64_t{utc_offset_minutes} * 60;
+}
+
 // The text "%04d-%02d-%02dT%02d:%02d:%02d+00:00" writes of a time's fields:
 // six numbers, five separators and "+00:00".
 struct iso8601_text {

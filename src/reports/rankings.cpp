@@ -1,4 +1,4 @@
-// The two top-20 rankings over the passing records.
+// The three top-20 rankings over the passing records.
 #include "reports/rankings.h"
 
 #include <algorithm>
@@ -38,6 +38,16 @@ struct user_agent_texts {
     static constexpr char SUMMARY[] = "\nInsgesamt %d verschiedene User Agents gefunden.\n";
 };
 
+struct url_path_texts {
+    static constexpr char TITLE[] = "\n=== TOP %d URL-PFADE ===\n";
+    static constexpr char COLUMNS[] =
+        "Rang | URL-Pfad                            | Anzahl Anfragen";
+    static constexpr char RULE[] = "-----|--------------------------------------|----------------";
+    static constexpr char ROW[] = "%-4d | %-34.*s | %d\n";
+    static constexpr char NONE_FOUND[] = "Keine URL-Pfade in den gefilterten Daten gefunden.";
+    static constexpr char SUMMARY[] = "\nInsgesamt %d verschiedene URL-Pfade gefunden.\n";
+};
+
 // Passing records whose field is fetched ahead of the one being counted.
 constexpr int32_t FETCH_DISTANCE = 16;
 
@@ -60,6 +70,13 @@ counted_text user_agent_of(const log_entry& entry) {
         return {entry.user_agent, sizeof entry.user_agent};
     }
     const std::string_view whole = full_user_agent(entry);
+    return {whole.data(), whole.size()};
+}
+
+// The whole URL path, as the user agent above.
+counted_text url_path_of(const log_entry& entry) {
+    if ((entry.marks & ENTRY_LONG_URL_PATH) == 0) return {entry.url_path, sizeof entry.url_path};
+    const std::string_view whole = full_url_path(entry);
     return {whole.data(), whole.size()};
 }
 
@@ -158,26 +175,48 @@ void show_top_x_ips() {
     write_ranking<ip_texts>(count.count_passing());
 }
 
-void show_top_user_agents() {
+namespace {
+
+// A ranking of texts counted in the reused tally.
+void show_tallied_ranking(ranked_field field) {
     value_tally& tally = reused_tally();
     tally.reset(static_cast<std::size_t>(count_filtered_entries()));
-    tally_passing_entries(tally, ranked_field::user_agent);
-    print_ranking(tally, ranked_field::user_agent);
+    tally_passing_entries(tally, field);
+    print_ranking(tally, field);
+}
+
+}  // namespace
+
+void show_top_user_agents() {
+    show_tallied_ranking(ranked_field::user_agent);
+}
+
+void show_top_url_paths() {
+    show_tallied_ranking(ranked_field::url_path);
 }
 
 void tally_passing_entries(value_tally& tally, ranked_field field) {
-    if (field == ranked_field::ip_address) {
-        tally_texts<ADDRESS_PART>(tally, address_of);
-    } else {
-        tally_texts<USER_AGENT_PART, MARKS_PART>(tally, user_agent_of);
+    switch (field) {
+        case ranked_field::ip_address:
+            tally_texts<ADDRESS_PART>(tally, address_of);
+            break;
+        case ranked_field::user_agent:
+            tally_texts<USER_AGENT_PART, MARKS_PART>(tally, user_agent_of);
+            break;
+        case ranked_field::url_path:
+            tally_texts<URL_PART, MARKS_PART>(tally, url_path_of);
+            break;
     }
     tally.settle();
 }
 
 void print_ranking(value_tally& tally, ranked_field field) {
-    if (field == ranked_field::ip_address) {
-        write_ranking<ip_texts>(tally.values());
-    } else {
-        write_ranking<user_agent_texts>(tally.values());
+    switch (field) {
+        case ranked_field::ip_address:
+            return write_ranking<ip_texts>(tally.values());
+        case ranked_field::user_agent:
+            return write_ranking<user_agent_texts>(tally.values());
+        case ranked_field::url_path:
+            return write_ranking<url_path_texts>(tally.values());
     }
 }

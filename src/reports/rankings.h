@@ -5,16 +5,17 @@
 
 inline constexpr int32_t TOP_COUNT = 20;
 
-// Write the TOP_COUNT most frequent client addresses / user agents among the
-// passing records, ties ranked by first appearance, and the number of
-// distinct values.
+// Write the TOP_COUNT most frequent client addresses / user agents / whole
+// URL paths among the passing records, ties ranked by first appearance, and
+// the number of distinct values.
 void show_top_x_ips();
 void show_top_user_agents();
+void show_top_url_paths();
 
 class value_tally;
 
 // The field a ranking counts.
-enum class ranked_field { ip_address, user_agent };
+enum class ranked_field { ip_address, user_agent, url_path };
 
 // The parts of a ranking, for one counted over several passes: the field of
 // every passing record of the store counted into `tally` (whose counting is

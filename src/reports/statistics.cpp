@@ -1,5 +1,6 @@
 #include "reports/statistics.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "filter/passing_entries.h"
 #include "ingest/log_store.h"
 #include "ingest/record_parts.h"
+#include "reports/civil_time.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr char MSG_NOT_FOUND[] = "    Nicht gefunden (404): %d\n";
 constexpr char MSG_SERVER_ERRORS[] = "    Server-Fehler (5xx): %d\n";
 constexpr char MSG_BYTES[] = "    Gesamte übertragene Bytes: %" PRId64 "\n";
 constexpr char MSG_AVERAGE[] = "    Durchschnittliche Bytes pro Anfrage: %" PRId64 "\n";
+constexpr char MSG_SPAN[] = "Zeitraum (UTC): %.*s bis %.*s\n";
 
 // Passing records whose numbers are fetched ahead of the one being added.
 constexpr int32_t FETCH_DISTANCE = 16;
@@ -31,13 +34,25 @@ void add_record(statistics_totals& sums, const log_entry& entry) {
     } else if (entry.status_code >= 500) {
         ++sums.server_errors;
     }
+    if (has_invalid_time(entry)) return;
+    const int64_t instant = utc_seconds(entry.time, entry.utc_offset_minutes);
+    sums.earliest = sums.timed ? std::min(sums.earliest, instant) : instant;
+    sums.latest = sums.timed ? std::max(sums.latest, instant) : instant;
+    sums.timed = true;
+}
+
+// An instant as the export writes it.
+iso8601_text instant_text(int64_t seconds) {
+    log_time time{};
+    civil_from_seconds(seconds, time);
+    return format_iso8601_time(time);
 }
 
 }  // namespace
 
 void add_passing_to_statistics(statistics_totals& sums) {
     for_each_passing_entry(
-        FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, STATUS_AND_BYTES_PART); },
+        FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, NUMBERS_PART); },
         [&sums](const log_entry& entry) {
             add_record(sums, entry);
             return true;
@@ -53,6 +68,12 @@ void print_statistics(const statistics_totals& sums, int32_t record_count) {
     std::printf(MSG_BYTES, sums.bytes);
     // No passing record: no average, and no division by zero.
     if (sums.passing > 0) std::printf(MSG_AVERAGE, sums.bytes / sums.passing);
+    // No valid time among them: no span.
+    if (!sums.timed) return;
+    const iso8601_text from = instant_text(sums.earliest);
+    const iso8601_text to = instant_text(sums.latest);
+    std::printf(MSG_SPAN, static_cast<int>(from.length), from.bytes, static_cast<int>(to.length),
+                to.bytes);
 }
 
 void show_statistics() {

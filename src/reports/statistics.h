@@ -12,6 +12,11 @@ struct statistics_totals {
     int32_t not_found = 0;
     int32_t server_errors = 0;
     int64_t bytes = 0;
+    // The earliest and latest valid UTC instant, in seconds since 1970;
+    // only when `timed`.
+    bool timed = false;
+    int64_t earliest = 0;
+    int64_t latest = 0;
 };
 
 // Adds every record of the store that passes the filter set.
@@ -21,7 +26,8 @@ void add_passing_to_statistics(statistics_totals& totals);
 // nothing.
 void print_statistics(const statistics_totals& totals, int32_t record_count);
 
-// Writes the counts, status classes and byte totals of the passing records.
+// Writes the counts, status classes, byte totals and time span of the
+// passing records.
 void show_statistics();
 
 #endif

@@ -1,10 +1,10 @@
 // The batch mode against the dialogue: for a table of filter sets, the same
 // log is loaded by the dialogue (the filters typed in, then the statistics,
-// both rankings and the export chosen) and by one batch run with the same
-// filters and the actions --count --stats --top-ips --top-user-agents
-// --export. Every report of the batch run must stand in the dialogue's
-// transcript after the last filter was set, in order and byte for byte, and
-// the two exports must agree in every field but the parsing time stamp.
+// the three rankings, the timeline and the export chosen) and by one batch
+// run with the same filters and the actions --count --stats --top-ips
+// --top-user-agents --top-urls --timeline --export. Every report of the batch run must stand in the
+// dialogue's transcript after the last filter was set, in order and byte for byte, and the two
+// exports must agree in every field but the parsing time stamp.
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,13 @@ struct filter_spec {
     bool exclude;
 };
 
+// The mode the filters are combined in.
+enum class mode { and_mode, or_mode, category_mode };
+
 struct filter_set_case {
     const char* name;
     const char* why;
-    bool or_mode;
+    mode combined;
     std::vector<filter_spec> filters;
     bool long_texts = false;  // the log also holds URLs and user agents longer than their fields
     // Copies of the log, one after the other: 130 hold 28470 records, which
@@ -73,80 +76,101 @@ filter_spec time_range(std::string from, std::string to, bool is_exclude) {
 }
 
 const filter_set_case CASES[] = {
-    {"no_filter", "no filter at all", false, {}},
-    {"no_filter_or", "no filter at all, OR mode", true, {}},
-    {"status", "one inclusion", false, {include(kind::status, "404")}},
+    {"no_filter", "no filter at all", mode::and_mode, {}},
+    {"no_filter_or", "no filter at all, OR mode", mode::or_mode, {}},
+    {"status", "one inclusion", mode::and_mode, {include(kind::status, "404")}},
     {"scanner_404",
      "inclusion with exclusions in two other categories",
-     false,
+     mode::and_mode,
      {include(kind::status, "404"), exclude(kind::ip, "198.51.100.150"),
       exclude(kind::url, "apple-touch-icon")}},
     {"scanner_404_or",
      "the same in OR mode",
-     true,
+     mode::or_mode,
      {include(kind::status, "404"), exclude(kind::ip, "198.51.100.150"),
       exclude(kind::url, "apple-touch-icon")}},
     {"or_exclusion_other_category",
      "OR mode: an address excluded beside a status included",
-     true,
+     mode::or_mode,
      {include(kind::status, "404"), exclude(kind::ip, "203.0.113.17")}},
     {"exclusions_only",
      "exclusions in three categories and no inclusion",
-     false,
+     mode::and_mode,
      {exclude(kind::user_agent, "bot"), exclude(kind::method, "POST"),
       exclude(kind::status, "200")}},
     {"exclusions_only_or",
      "the same in OR mode",
-     true,
+     mode::or_mode,
      {exclude(kind::user_agent, "bot"), exclude(kind::method, "POST"),
       exclude(kind::status, "200")}},
     {"time_range",
      "a time range, both ends included",
-     false,
+     mode::and_mode,
      {time_range("2025-01-18T00:00:00", "2025-01-18T12:00:00", false)}},
     {"time_range_excluded_or",
      "an excluded time range beside a status inclusion, OR mode",
-     true,
+     mode::or_mode,
      {time_range("2025-01-19T00:00:00", "2025-01-19T23:59:59", true), include(kind::status, "404"),
       include(kind::status, "500")}},
     {"time_range_reversed",
      "a range whose start lies after its end matches nothing",
-     false,
+     mode::and_mode,
      {time_range("2025-01-19T00:00:00", "2025-01-18T00:00:00", false)}},
     {"texts_and",
      "method and URL inclusions in AND mode",
-     false,
+     mode::and_mode,
      {include(kind::method, "get"), include(kind::url, "wp-"), include(kind::url, "login")}},
     {"texts_or",
      "user-agent inclusions in OR mode, one URL excluded",
-     true,
+     mode::or_mode,
      {include(kind::user_agent, "curl"), include(kind::user_agent, "python"),
       exclude(kind::url, ".env")}},
     {"long_url_searched_whole",
      "a URL text found only past the field's first bytes",
-     false,
+     mode::and_mode,
      {include(kind::url, "/etc/passwd")},
      true},
     {"long_user_agent_excluded_or",
      "a long user agent excluded by its end, OR mode",
-     true,
+     mode::or_mode,
      {include(kind::status, "404"), include(kind::url, "passwd"),
       exclude(kind::user_agent, "evilscan")},
      true},
     {"long_pattern",
      "a 300-byte URL text matches only the URL that holds all of it",
-     false,
+     mode::and_mode,
      {include(kind::url, std::string(296, 'A') + "/etc")},
      true},
+    {"category_two_addresses_in_a_window",
+     "KATEGORIE mode: two addresses, one of them a block, within a time window",
+     mode::category_mode,
+     {include(kind::ip, "203.0.113.17"), include(kind::ip, "198.51.100.0/24"),
+      time_range("2025-01-18T00:00:00", "2025-01-19T12:00:00", false)}},
+    {"category_exclusions_and_texts",
+     "KATEGORIE mode: inclusions in three categories, exclusions in two others",
+     mode::category_mode,
+     {include(kind::status, "404"), include(kind::status, "200"), include(kind::method, "get"),
+      include(kind::user_agent, "curl"), include(kind::user_agent, "mozilla"),
+      exclude(kind::url, ".env"), exclude(kind::ip, "2001:db8::/32")},
+     true},
+    {"cidr_blocks",
+     "address blocks of both families included and excluded, OR mode",
+     mode::or_mode,
+     {include(kind::ip, "203.0.113.0/24"), include(kind::ip, "2001:db8::/32"),
+      exclude(kind::ip, "203.0.113.17/32"), include(kind::status, "500")}},
+    {"cidr_everything",
+     "a /0 block holds every IPv4 client and no IPv6 one",
+     mode::and_mode,
+     {include(kind::ip, "0.0.0.0/0")}},
     {"many_windows",
      "a log that fills several windows of the batch mode: counts, rankings and rows add up",
-     false,
+     mode::and_mode,
      {},
      true,
      130},
     {"many_windows_filtered",
      "the same under exclusions and inclusions in OR mode, long texts among them",
-     true,
+     mode::or_mode,
      {include(kind::status, "404"), include(kind::url, "passwd"),
       exclude(kind::user_agent, "evilscan"), exclude(kind::ip, "192.0.2.199")},
      true,
@@ -169,7 +193,7 @@ std::string long_text_lines() {
 }
 
 // What the dialogue is given: the filters typed into the filter-setting
-// menu, the mode, then the statistics, both rankings and the export to
+// menu, the mode, then the statistics, the rankings, the timeline and the export to
 // dialogue.csv, and the end.
 std::string dialogue_input(const filter_set_case& c) {
     std::string in = "1\n1\n";
@@ -189,20 +213,23 @@ std::string dialogue_input(const filter_set_case& c) {
         in += f.exclude ? "2\n" : "1\n";
     }
     in += "7\n";
-    if (c.or_mode) in += "3\n2\n";
-    in += "6\n3\n2\n3\n4\n2\ndialogue\n5\n4\n";
+    if (c.combined == mode::or_mode) in += "3\n2\n";
+    if (c.combined == mode::category_mode) in += "3\n4\n";
+    in += "6\n3\n2\n3\n4\n6\n7\n2\ndialogue\n5\n4\n";
     return in;
 }
 
 std::vector<std::string> batch_args(const filter_set_case& c) {
     std::vector<std::string> args;
-    if (c.or_mode) args.push_back("--or");
+    if (c.combined == mode::or_mode) args.push_back("--or");
+    if (c.combined == mode::category_mode) args.push_back("--or-within");
     for (const filter_spec& f : c.filters) {
         args.push_back(std::string(f.exclude ? "--not-" : "--") + row_of(f.what).option);
         args.push_back(f.value);
         if (f.what == kind::time) args.push_back(f.end);
     }
-    for (const char* action : {"--count", "--stats", "--top-ips", "--top-user-agents"}) {
+    for (const char* action :
+         {"--count", "--stats", "--top-ips", "--top-user-agents", "--top-urls", "--timeline"}) {
         args.push_back(action);
     }
     for (const char* arg : {"--export", "dialogue.csv", "access.log"}) args.push_back(arg);
@@ -214,7 +241,8 @@ std::vector<std::string> report_pieces(const std::string& out) {
     std::vector<std::size_t> starts;
     for (const char* marker :
          {"\n  ERGEBNIS: \n", "\nSTATISTIKEN\n", "\n=== TOP 20 IP-ADRESSEN ===\n",
-          "\n=== TOP 20 USER AGENTS ===\n"}) {
+          "\n=== TOP 20 USER AGENTS ===\n", "\n=== TOP 20 URL-PFADE ===\n",
+          "\n=== ZEITVERLAUF (ANFRAGEN PRO "}) {
         starts.push_back(out.find(marker));
     }
     // The export's line has no marker at its start.
@@ -234,7 +262,8 @@ std::vector<std::string> report_pieces(const std::string& out) {
 // Where the transcript stands after the last change of the filter set.
 std::size_t after_last_change(const std::string& transcript) {
     std::size_t last = 0;
-    for (const char* mark : {"hinzugefügt. Total: ", ">Filter-Modus auf OR gesetzt."}) {
+    for (const char* mark : {"hinzugefügt. Total: ", ">Filter-Modus auf OR gesetzt.",
+                             ">Filter-Modus auf KATEGORIE gesetzt."}) {
         std::size_t at = transcript.rfind(mark);
         if (at != std::string::npos && at > last) last = at;
     }
@@ -292,7 +321,7 @@ TEST_P(batch_against_dialogue, same_reports_and_export) {
     EXPECT_EQ(batch.err, "");
 
     std::vector<std::string> pieces = report_pieces(batch.out);
-    ASSERT_EQ(pieces.size(), 5u) << batch.out;
+    ASSERT_EQ(pieces.size(), 7u) << batch.out;
     std::size_t at = after_last_change(talked.out);
     for (const std::string& piece : pieces) {
         std::size_t found = talked.out.find(piece, at);

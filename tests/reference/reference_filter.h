@@ -4,6 +4,9 @@
 // The filter evaluation written the plain way, straight from its rules and
 // with no preparation or shortcuts, to hold the real one against. The URL
 // path and the user agent are taken whole through their accessors.
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +35,40 @@ inline bool found(std::string_view text, const char* pattern) {
 template <std::size_t N>
 std::string_view field(const char (&text)[N]) {
     return {text, strnlen(text, N)};
+}
+
+// The 4 or 16 bytes of an address in its usual textual form (a ':' makes
+// it IPv6), or nothing.
+inline std::string address_bytes(const std::string& text) {
+    unsigned char bytes[16];
+    const bool v6 = text.find(':') != std::string::npos;
+    if (inet_pton(v6 ? AF_INET6 : AF_INET, text.c_str(), bytes) != 1) return "";
+    return std::string(reinterpret_cast<const char*>(bytes), v6 ? 16 : 4);
+}
+
+// An IP filter's value: with exactly one '/', a block "ADDRESS/PREFIX" that
+// holds the addresses of its family whose first PREFIX bits are its own
+// (a value that is no such block holds nothing); else the address itself.
+inline bool address_matches(std::string_view address, const char* value) {
+    const std::string text(value);
+    if (std::count(text.begin(), text.end(), '/') != 1) return address == text;
+    const std::size_t slash = text.find('/');
+    const std::string network = address_bytes(text.substr(0, slash));
+    const std::string digits = text.substr(slash + 1);
+    if (network.empty() || digits.empty()) return false;
+    std::size_t prefix = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        prefix = std::min<std::size_t>(prefix * 10 + static_cast<std::size_t>(c - '0'), 1000);
+    }
+    if (prefix > network.size() * 8) return false;
+    const std::string record = address_bytes(std::string(address));
+    if (record.size() != network.size()) return false;
+    for (std::size_t bit = 0; bit < prefix; ++bit) {
+        const int shift = 7 - static_cast<int>(bit % 8);
+        if (((record[bit / 8] >> shift) & 1) != ((network[bit / 8] >> shift) & 1)) return false;
+    }
+    return true;
 }
 
 inline int compare(const log_time& a, const log_time& b) {
@@ -67,7 +104,9 @@ judgement judge(const Filter* list, int32_t count, Matches matches) {
 
 // AND mode: in every category no exclusion matches and every inclusion
 // does. OR mode: no exclusion of any category matches, and when any
-// category holds inclusions, one of them matches.
+// category holds inclusions, one of them matches. KATEGORIE mode: no
+// exclusion matches, and every category that holds inclusions has one that
+// matches.
 inline bool passes(const log_entry& e) {
     const filter_set& f = filters;
     const judgement judged[] = {
@@ -75,8 +114,9 @@ inline bool passes(const log_entry& e) {
               [&](const status_filter& s) { return s.code == e.status_code; }),
         judge(f.method_filters, f.method_count,
               [&](const method_filter& m) { return found(field(e.method), m.pattern); }),
-        judge(f.ip_filters, f.ip_count,
-              [&](const ip_filter& i) { return field(e.ip_address) == field(i.ip_address); }),
+        judge(
+            f.ip_filters, f.ip_count,
+            [&](const ip_filter& i) { return address_matches(field(e.ip_address), i.ip_address); }),
         judge(f.time_filters, f.time_count,
               [&](const time_filter& t) {
                   return compare(t.start, e.time) <= 0 && compare(e.time, t.end) <= 0;
@@ -89,6 +129,12 @@ inline bool passes(const log_entry& e) {
     if (f.mode == FILTER_MODE_AND) {
         for (const judgement& j : judged) {
             if (j.excluded || j.hits != j.inclusions) return false;
+        }
+        return true;
+    }
+    if (f.mode == FILTER_MODE_CATEGORY) {
+        for (const judgement& j : judged) {
+            if (j.excluded || (j.inclusions > 0 && j.hits == 0)) return false;
         }
         return true;
     }

@@ -46,16 +46,16 @@ TEST(read_safe_integer, one_answer_per_line) {
     }
 }
 
-// Every token read_token yields from `input` with a field of `size` bytes,
-// until the input ends.
+// Every answer read_token yields from `input` with a field of `size` bytes,
+// until the input ends; "<none>" for an answer refused.
 std::vector<std::string> tokens_of(const std::string& input, std::size_t size) {
     std::vector<std::string> tokens;
     with_console_input(input, [&] {
         std::vector<char> token(size);
         try {
             for (;;) {
-                read_token(token.data(), size);
-                tokens.emplace_back(token.data());
+                const bool read = read_token(token.data(), size);
+                tokens.emplace_back(read ? token.data() : "<none>");
             }
         } catch (const end_of_input&) {
         }
@@ -63,12 +63,13 @@ std::vector<std::string> tokens_of(const std::string& input, std::size_t size) {
     return tokens;
 }
 
+struct token_case {
+    const char* why;
+    std::string input;
+    std::vector<std::string> expected;
+};
+
 TEST(read_token, one_answer_per_token_an_over_long_one_cut_to_its_field) {
-    struct token_case {
-        const char* why;
-        std::string input;
-        std::vector<std::string> expected;
-    };
     const token_case cases[] = {
         {"white space and empty lines before a token are skipped",
          "\n  \tGET 2\nnext\n",
@@ -85,6 +86,7 @@ TEST(read_token, one_answer_per_token_an_over_long_one_cut_to_its_field) {
         {"several answers on one line, one each",
          "a bb ABCDEFGHIJK c\n",
          {"a", "bb", "ABCDEFGHI", "c"}},
+        {"a quote later in a token is an ordinary byte", "a\"b c\"\n", {"a\"b", "c\""}},
     };
     for (const token_case& row : cases) {
         SCOPED_TRACE(row.why);
@@ -92,15 +94,49 @@ TEST(read_token, one_answer_per_token_an_over_long_one_cut_to_its_field) {
     }
 }
 
+TEST(read_token, a_quoted_answer_keeps_its_blanks) {
+    const token_case cases[] = {
+        {"up to the closing quote, the quotes dropped, the rest of the line answers next",
+         "  \"Windows NT\" 2\n",
+         {"Windows NT", "2"}},
+        {"without a closing quote up to the line feed",
+         "\"Mozilla Firefox \nnext\n",
+         {"Mozilla Firefox ", "next"}},
+        {"without a closing quote up to the end of the input", "\"a b", {"a b"}},
+        {"tabs and a carriage return are kept", "\"a\tb\r\"\n", {"a\tb\r"}},
+        {"a quoted text that fills the field exactly",
+         "\"ABCD FGHI KLMN PQRS\" 2\n",
+         {"ABCD FGHI KLMN PQRS", "2"}},
+        {"the rest of a longer one is dropped with its closing quote",
+         "\"ABCD FGHI KLMN PQRST UV\" 2\n",
+         {"ABCD FGHI KLMN PQRS", "2"}},
+        {"a longer one without a closing quote is dropped to the line feed",
+         "\"ABCD FGHI KLMN PQRST UV\n2\n",
+         {"ABCD FGHI KLMN PQRS", "2"}},
+        {"an empty quoted text is no value, the rest of its line dropped",
+         "\"\" 2 3\nnext\n",
+         {"<none>", "next"}},
+        {"a lone quote is no value, and the next line stays", "\"\nnext\n", {"<none>", "next"}},
+        {"a lone quote at the end of the input", "\"", {"<none>"}},
+        {"a quote right after the closing one opens the next answer",
+         "\"a\"\"b c\"\n",
+         {"a", "b c"}},
+    };
+    for (const token_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(tokens_of(row.input, 20), row.expected);
+    }
+}
+
 TEST(read_token, leaves_the_rest_of_the_line) {
     with_console_input("\n  ABCDEFGHIJKL 2 3\nnext\n", [] {
         char token[10];
-        read_token(token, sizeof token);
+        EXPECT_TRUE(read_token(token, sizeof token));
         EXPECT_STREQ(token, "ABCDEFGHI");
         EXPECT_EQ(read_safe_integer(), 2) << "the next word of the line answers the next read";
-        read_token(token, sizeof token);
+        EXPECT_TRUE(read_token(token, sizeof token));
         EXPECT_STREQ(token, "next");
-        EXPECT_THROW(read_token(token, sizeof token), end_of_input);
+        EXPECT_THROW((void)read_token(token, sizeof token), end_of_input);
     });
 }
 

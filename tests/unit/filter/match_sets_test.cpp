@@ -23,8 +23,9 @@ using match_sets_test = veldrask_test;
 
 constexpr int32_t STATUSES[] = {200, 404, 500, 301, 403};
 constexpr const char* METHODS[] = {"GET", "POST", "HEAD", "PUT", "ATYPICAL"};
-constexpr const char* ADDRESSES[] = {"10.0.0.1",    "10.0.0.10", "192.0.2.7",   "2001:db8::1",
-                                     "2001:DB8::1", "10.0.0.2",  "198.51.100.3"};
+constexpr const char* ADDRESSES[] = {"10.0.0.1",     "10.0.0.10",       "192.0.2.7",
+                                     "2001:db8::1",  "2001:DB8::1",     "10.0.0.2",
+                                     "198.51.100.3", "::ffff:10.0.0.1", "unknown"};
 constexpr const char* AGENTS[] = {"Mozilla/5.0",     "Googlebot/2.1",
                                   "curl/8.0",        "Mozilla/5.0 (compatible; Bot)",
                                   "python-requests", "UptimeRobot/2.0"};
@@ -75,6 +76,9 @@ constexpr int32_t RECORDS = 299;
 constexpr const char* METHOD_PATTERNS[] = {"GET", "t", "head"};
 constexpr const char* AGENT_PATTERNS[] = {"mozilla", "bot", "CURL"};
 constexpr const char* PATH_PATTERNS[] = {".php", "/admin", "/"};
+// Blocks beside the addresses of ADDRESSES: a v4 block with host bits set,
+// a v6 block, and one that holds every IPv4 address.
+constexpr const char* BLOCKS[] = {"10.0.0.7/28", "2001:db8::/32", "0.0.0.0/0"};
 constexpr log_time MAY_1 = {1, 5, 2023, 0, 0, 0};
 constexpr log_time MAY_2_NOON = {2, 5, 2023, 11, 30, 0};
 constexpr log_time MAY_3 = {3, 5, 2023, 0, 0, 0};
@@ -90,7 +94,9 @@ void add_value_filter(filter_category category, int value, int32_t is_exclude) {
             append_filter(method_rule(METHOD_PATTERNS[value], is_exclude));
             break;
         case filter_category::ip:
-            append_filter(ip_rule(ADDRESSES[value * 3], is_exclude));
+            // Values 3 to 5 are the blocks.
+            append_filter(
+                ip_rule(value < 3 ? ADDRESSES[value * 3] : BLOCKS[value - 3], is_exclude));
             break;
         case filter_category::time: {
             // The last is reversed and holds no instant.
@@ -109,7 +115,7 @@ void add_value_filter(filter_category category, int value, int32_t is_exclude) {
     }
 }
 
-enum class change { add, remove, and_mode, or_mode, reset };
+enum class change { add, remove, and_mode, or_mode, category_mode, reset };
 
 // One change; `value` is the value of an added filter or the position of a
 // removed one.
@@ -128,6 +134,7 @@ step remove(filter_category category, int position) {
 }
 constexpr step AND_MODE = {change::and_mode, filter_category::status, 0, 0};
 constexpr step OR_MODE = {change::or_mode, filter_category::status, 0, 0};
+constexpr step CATEGORY_MODE = {change::category_mode, filter_category::status, 0, 0};
 constexpr step RESET = {change::reset, filter_category::status, 0, 0};
 
 void apply(const step& s) {
@@ -143,6 +150,9 @@ void apply(const step& s) {
             break;
         case change::or_mode:
             set_filter_mode(FILTER_MODE_OR);
+            break;
+        case change::category_mode:
+            set_filter_mode(FILTER_MODE_CATEGORY);
             break;
         case change::reset:
             reset_filters();
@@ -212,6 +222,22 @@ const sequence SEQUENCES[] = {
      {add(C::url, 0, INCLUDE), add(C::url, 1, EXCLUDE), add(C::status, 1, EXCLUDE),
       add(C::user_agent, 0, INCLUDE), remove(C::url, 1), OR_MODE, remove(C::url, 0),
       add(C::url, 2, EXCLUDE), remove(C::status, 0), remove(C::user_agent, 0), remove(C::url, 0)}},
+    {"KATEGORIE: two addresses in a time window, then exclusions in other categories",
+     {CATEGORY_MODE, add(C::ip, 0, INCLUDE), add(C::ip, 1, INCLUDE), add(C::time, 0, INCLUDE),
+      add(C::time, 1, INCLUDE), add(C::status, 2, EXCLUDE), add(C::url, 1, EXCLUDE),
+      add(C::user_agent, 1, INCLUDE)}},
+    {"KATEGORIE: exclusions only, then a category emptied and one left with exclusions",
+     {CATEGORY_MODE, add(C::method, 1, EXCLUDE), add(C::user_agent, 2, EXCLUDE),
+      add(C::status, 0, INCLUDE), add(C::status, 1, INCLUDE), add(C::status, 1, EXCLUDE),
+      remove(C::status, 0), remove(C::status, 0), add(C::url, 2, INCLUDE), remove(C::status, 0)}},
+    {"KATEGORIE against the other modes on the same filters, and reset back to AND",
+     {add(C::status, 0, INCLUDE), add(C::status, 1, INCLUDE), add(C::method, 0, INCLUDE),
+      add(C::method, 2, INCLUDE), add(C::time, 2, INCLUDE), CATEGORY_MODE, OR_MODE, CATEGORY_MODE,
+      remove(C::time, 0), AND_MODE, CATEGORY_MODE, RESET, add(C::url, 0, INCLUDE)}},
+    {"blocks beside exact addresses, in every mode",
+     {add(C::ip, 3, INCLUDE), add(C::ip, 4, INCLUDE), add(C::ip, 0, EXCLUDE), OR_MODE,
+      add(C::status, 1, INCLUDE), CATEGORY_MODE, add(C::ip, 5, EXCLUDE), AND_MODE, remove(C::ip, 0),
+      CATEGORY_MODE, remove(C::ip, 2), add(C::ip, 5, INCLUDE)}},
 };
 
 TEST_F(match_sets_test, passing_set_agrees_with_each_record_after_every_step) {
@@ -232,11 +258,13 @@ TEST_F(match_sets_test, deletion_in_every_position_moves_the_later_sets) {
     const C categories[] = {C::status, C::method, C::ip, C::time, C::user_agent, C::url};
     for (const C category : categories) {
         const C other = category == C::user_agent ? C::status : C::user_agent;
-        for (const step mode : {AND_MODE, OR_MODE}) {
+        for (const step mode : {AND_MODE, OR_MODE, CATEGORY_MODE}) {
             for (int position = 0; position < 4; ++position) {
                 SCOPED_TRACE("category " + std::to_string(static_cast<int>(category)) +
-                             (mode.what == change::or_mode ? ", OR" : ", AND") + ", deletion at " +
-                             std::to_string(position));
+                             (mode.what == change::or_mode         ? ", OR"
+                              : mode.what == change::category_mode ? ", KATEGORIE"
+                                                                   : ", AND") +
+                             ", deletion at " + std::to_string(position));
                 run_sequence({mode, add(other, 1, EXCLUDE), add(category, 0, INCLUDE),
                               add(category, 1, EXCLUDE), add(category, 2, INCLUDE),
                               add(category, 1, INCLUDE), remove(category, position),
@@ -251,7 +279,8 @@ TEST_F(match_sets_test, deletion_in_every_position_moves_the_later_sets) {
 TEST_F(match_sets_test, passing_set_agrees_over_several_blocks_of_words) {
     install_entries(varied_records(2 * 32768 + 77));
     run_sequence({add(C::status, 1, INCLUDE), add(C::user_agent, 1, EXCLUDE), OR_MODE,
-                  add(C::url, 0, INCLUDE), remove(C::status, 0), AND_MODE});
+                  add(C::url, 0, INCLUDE), remove(C::status, 0), AND_MODE, add(C::url, 1, INCLUDE),
+                  CATEGORY_MODE});
 }
 
 TEST_F(match_sets_test, the_sets_follow_the_store) {

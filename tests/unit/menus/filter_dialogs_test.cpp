@@ -47,7 +47,14 @@ const std::string MODE_HEAD_REST =
     "\nAuswahl: \n"
     "1. AND-Modus\n"
     "2. OR-Modus\n"
-    "3. Detaillierte Beispiele\n";
+    "3. Detaillierte Beispiele\n"
+    "4. KATEGORIE-Modus (ODER innerhalb, UND zwischen Kategorien)\n";
+
+// The mode as the dialog names it.
+const char* mode_word(int32_t mode) {
+    if (mode == FILTER_MODE_CATEGORY) return "KATEGORIE";
+    return mode == FILTER_MODE_AND ? "AND" : "OR";
+}
 
 }  // namespace
 
@@ -144,7 +151,11 @@ TEST_F(filter_dialogs, mode_dialog) {
         {"the mode already set is confirmed all the same", FILTER_MODE_AND, "1\n",
          ">Filter-Modus auf AND gesetzt.\n", FILTER_MODE_AND},
         {"0 is out of range", FILTER_MODE_OR, "0\n", "Ungültige Auswahl!\n", FILTER_MODE_OR},
-        {"4 is out of range", FILTER_MODE_AND, "4\n", "Ungültige Auswahl!\n", FILTER_MODE_AND},
+        {"4 sets KATEGORIE", FILTER_MODE_OR, "4\n", ">Filter-Modus auf KATEGORIE gesetzt.\n",
+         FILTER_MODE_CATEGORY},
+        {"KATEGORIE is named as the mode before", FILTER_MODE_CATEGORY, "1\n",
+         ">Filter-Modus auf AND gesetzt.\n", FILTER_MODE_AND},
+        {"5 is out of range", FILTER_MODE_AND, "5\n", "Ungültige Auswahl!\n", FILTER_MODE_AND},
         {"a word is passed over in silence", FILTER_MODE_OR, "OR\n", "", FILTER_MODE_OR},
     };
     for (const row& r : rows) {
@@ -152,8 +163,7 @@ TEST_F(filter_dialogs, mode_dialog) {
         set_filter_mode(r.mode_before);
         dialog_result result = run_dialog(r.answer, menu_filter_mode);
         std::string head = std::string("FILTER-MODUS\nAktueller Modus: ") +
-                           (r.mode_before == FILTER_MODE_AND ? "AND" : "OR") + "\n" +
-                           MODE_HEAD_REST;
+                           mode_word(r.mode_before) + "\n" + MODE_HEAD_REST;
         EXPECT_FALSE(result.input_ended);
         EXPECT_EQ(result.output, head + r.tail);
         EXPECT_EQ(filters.mode, r.mode_after);
@@ -192,6 +202,11 @@ TEST_F(filter_dialogs, reset_returns_to_an_empty_set_in_and_mode) {
              add_url("/a", 0);
              add_time({}, {}, 0);
              set_filter_mode(FILTER_MODE_OR);
+         }},
+        {"KATEGORIE mode",
+         [] {
+             add_status(404, 0);
+             set_filter_mode(FILTER_MODE_CATEGORY);
          }},
     };
     for (const row& r : rows) {

@@ -52,11 +52,11 @@ TEST_F(menu_loops, wrong_choices_show_the_menu_again) {
          "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
         {"setting word", menu_set_filters, "7\n", "x3\n", ""},
         {"display 0", menu_show_entries, "5\n", "0\n",
-         "Ungültige Auswahl! Bitte wählen Sie 1-5.\n"},
-        {"display 6", menu_show_entries, "5\n", "6\n",
-         "Ungültige Auswahl! Bitte wählen Sie 1-5.\n"},
+         "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
+        {"display 9", menu_show_entries, "5\n", "9\n",
+         "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
         {"display -5", menu_show_entries, "5\n", "-5\n",
-         "Ungültige Auswahl! Bitte wählen Sie 1-5.\n"},
+         "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
         {"display word", menu_show_entries, "5\n", "abc\n", ""},
     };
     install_entries({blank_entry()});
@@ -90,7 +90,8 @@ TEST_F(menu_loops, menus_write_their_items) {
         {"display", menu_show_entries, "5\n",
          "\nANZEIGEN UND EXPORTIEREN\nAktuell 1 gefilterte Einträge verfügbar.\n"
          "1. Vollständig anzeigen\n2. Zu .csv exportieren (Timesketch-kompatibel)\n"
-         "3. Top 20 IP-Adressen\n4. Top 20 User-Agents\n5. Zurück zum Hauptmenü\nAuswahl: "},
+         "3. Top 20 IP-Adressen\n4. Top 20 User-Agents\n5. Zurück zum Hauptmenü\n"
+         "6. Top 20 URL-Pfade\n7. Zeitverlauf (Anfragen pro Stunde)\nAuswahl: "},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -212,9 +213,10 @@ TEST_F(menu_loops, end_of_input_leaves_every_dialog_at_once) {
         {"time part", [] {}, add_time_filter, "2024\n3\n", "Tag (1-31): ", 0},
         {"deletion prompt", [] { add_status(404, 0); }, menu_delete_filters, "",
          "Auswahl: (1-1) oder 0 für Abbrechen: ", 1},
-        {"mode choice", [] {}, menu_filter_mode, "", "3. Detaillierte Beispiele\n", 0},
+        {"mode choice", [] {}, menu_filter_mode, "",
+         "4. KATEGORIE-Modus (ODER innerhalb, UND zwischen Kategorien)\n", 0},
         {"display menu", [] { install_entries({blank_entry()}); }, menu_show_entries, "",
-         "5. Zurück zum Hauptmenü\nAuswahl: ", 0},
+         "7. Zeitverlauf (Anfragen pro Stunde)\nAuswahl: ", 0},
         {"large-display question", [] { install_records(1001); }, menu_show_entries, "1\n",
          "Möchten Sie trotzdem fortfahren? (1=Ja, 0=Nein): ", 0},
     };

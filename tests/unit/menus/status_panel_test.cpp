@@ -24,6 +24,10 @@ const std::string SET_HEAD_OR =
     "    Modus: OR\n"
     "    Ausschlussfilter (!) haben Vorrang, dann Einschlussfilter\n"
     "\n  Gesetzt:\n";
+const std::string SET_HEAD_CATEGORY =
+    "    Modus: KATEGORIE\n"
+    "    Ausschlussfilter (!) haben Vorrang, dann Einschlussfilter\n"
+    "\n  Gesetzt:\n";
 const log_time MARCH_1 = {1, 3, 2024, 0, 0, 0};
 const log_time MARCH_31 = {31, 3, 2024, 23, 59, 59};
 
@@ -79,6 +83,25 @@ TEST_F(status_panel, filter_block_expressions) {
                        "Payload/Pfad: (\"/login\" OR \"/admin\")\n"
                        "Zeitraum: 2 Filter gesetzt\n"
                        "\nODER-Verknüpfung (nur Einschlussfilter)\n"},
+        {"worked example in KATEGORIE mode: inclusions joined by OR, categories by UND",
+         [] {
+             add_worked_example();
+             set_filter_mode(FILTER_MODE_CATEGORY);
+         },
+         SET_HEAD_CATEGORY + "    -> Status: !(404 OR 500) AND (200 OR 301)\n"
+                             "Request-Method: GET\n"
+                             "IP-Adresse: !(192.0.2.7)\n"
+                             "UserAgent: !(\"bot\") AND \"mobile\"\n"
+                             "Payload/Pfad: (\"/login\" OR \"/admin\")\n"
+                             "Zeitraum: 2 Filter gesetzt\n"
+                             "\nUND-Verknüpfung (nur Einschlussfilter)\n"},
+        {"KATEGORIE mode with one category: no combination line",
+         [] {
+             add_ip("10.0.0.1", 0);
+             add_ip("10.0.0.2", 0);
+             set_filter_mode(FILTER_MODE_CATEGORY);
+         },
+         SET_HEAD_CATEGORY + "IP-Adresse: (10.0.0.1 OR 10.0.0.2)\n"},
         {"a single exclusion keeps its parentheses", [] { add_status(404, 1); },
          SET_HEAD_AND + "    -> Status: !(404)\n"},
         {"a single inclusion is bare", [] { add_status(200, 0); },

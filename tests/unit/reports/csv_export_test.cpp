@@ -78,7 +78,7 @@ class csv_export : public in_temporary_directory {
                 export_filtered_entries();
                 if (next_token == nullptr) return;
                 char token[128];
-                read_token(token, sizeof token);
+                EXPECT_TRUE(read_token(token, sizeof token));
                 *next_token = token;
             });
         });
