@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,10 @@ constexpr char MSG_WRITE_FAILED[] = "ERROR: Fehler beim Schreiben der Datei '%s'
 constexpr char MSG_LOADED_LOG[] =
     "ERROR: Die Datei '%s' ist eine geladene Log-Datei und wird nicht überschrieben!\n";
 constexpr char MSG_EXPORTED[] =
-    "%d Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
+    "%" PRId64
+    " Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
 constexpr char MSG_WITHOUT_VALID_TIME[] =
-    "WARNUNG: %d exportierte Einträge haben keine gültige Zeitangabe.\n";
+    "WARNUNG: %" PRId64 " exportierte Einträge haben keine gültige Zeitangabe.\n";
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";

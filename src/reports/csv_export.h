@@ -42,8 +42,8 @@ class timeline_export {
     const char* name_ = nullptr;
     std::vector<char> block_;
     std::size_t used_ = 0;
-    int32_t rows_ = 0;
-    int32_t without_valid_time_ = 0;  // rows whose time names no real instant
+    int64_t rows_ = 0;
+    int64_t without_valid_time_ = 0;  // rows whose time names no real instant
     bool failed_ = false;
 };
 

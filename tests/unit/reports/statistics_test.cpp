@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,7 @@ namespace {
 
 struct traffic {
     int32_t status;
-    int32_t bytes;
+    int64_t bytes;
 };
 
 void install_traffic(const std::vector<traffic>& requests) {
@@ -20,7 +22,9 @@ void install_traffic(const std::vector<traffic>& requests) {
     for (const traffic& request : requests) {
         log_entry entry = blank_entry();
         entry.status_code = request.status;
-        entry.bytes_sent = request.bytes;
+        // The 32-bit field held as the parser holds it; the sums take the true size.
+        entry.bytes_sent = static_cast<int32_t>(std::min<int64_t>(request.bytes, INT32_MAX));
+        entry.body_bytes.set(request.bytes);
         entries.push_back(entry);
     }
     install_entries(entries);
@@ -65,6 +69,26 @@ TEST_F(statistics, counts_classes_sums_and_average) {
          "    Server-Fehler (5xx): 1\n"
          "    Gesamte übertragene Bytes: 6442450941\n"
          "    Durchschnittliche Bytes pro Anfrage: 2147483647\n"},
+        {"bodies of 5 GB are summed at their true size",
+         {{200, 5368709120}, {200, 5368709121}},
+         {},
+         "    Gefilterte Einträge: 2 von 2\n"
+         "    Erfolgreiche Anfragen (200): 2\n"
+         "    Nicht gefunden (404): 0\n"
+         "    Server-Fehler (5xx): 0\n"
+         "    Gesamte übertragene Bytes: 10737418241\n"
+         "    Durchschnittliche Bytes pro Anfrage: 5368709120\n"},
+        {"a sum past 64 bits is held at the largest value and said so; the average stays exact",
+         {{200, INT64_MAX}, {200, INT64_MAX}, {200, INT64_MAX - 2}},
+         {},
+         "    Gefilterte Einträge: 3 von 3\n"
+         "    Erfolgreiche Anfragen (200): 3\n"
+         "    Nicht gefunden (404): 0\n"
+         "    Server-Fehler (5xx): 0\n"
+         "    Gesamte übertragene Bytes: 9223372036854775807\n"
+         "    Hinweis: Die Summe übersteigt 9223372036854775807 Bytes und ist auf diesen Wert "
+         "begrenzt.\n"
+         "    Durchschnittliche Bytes pro Anfrage: 9223372036854775806\n"},
         {"no passing record: zeros and no average line",
          {{200, 10}, {404, 20}},
          {{999, 0}},
