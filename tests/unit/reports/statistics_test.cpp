@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "filter/filter_set.h"
+#include "reports/entry_table.h"
+#include "reports/result_count.h"
 #include "test_support.h"
 
 namespace {
@@ -106,4 +108,27 @@ TEST_F(statistics, counts_classes_sums_and_average) {
 
         EXPECT_EQ(capture_stdout(show_statistics), "\nSTATISTIKEN\n" + r.expected);
     }
+}
+
+// A batch run counts past 2^31 records: every count is written whole, with
+// the texts the dialogue's 32-bit counts get.
+TEST_F(statistics, counts_past_32_bits_are_written_whole) {
+    statistics_totals totals;
+    totals.passing = 3000000000;
+    totals.ok = 2500000000;
+    totals.not_found = 4294967296;
+    totals.server_errors = 1;
+    totals.bytes = 6000000000;
+    EXPECT_EQ(capture_stdout([&] { print_statistics(totals, 5000000000); }),
+              "\nSTATISTIKEN\n"
+              "    Gefilterte Einträge: 3000000000 von 5000000000\n"
+              "    Erfolgreiche Anfragen (200): 2500000000\n"
+              "    Nicht gefunden (404): 4294967296\n"
+              "    Server-Fehler (5xx): 1\n"
+              "    Gesamte übertragene Bytes: 6000000000\n"
+              "    Durchschnittliche Bytes pro Anfrage: 2\n");
+    EXPECT_EQ(capture_stdout([] { print_result_count(3000000000, 5000000000); }),
+              "\n  ERGEBNIS: \n    3000000000 von 5000000000 Einträgen entsprechen den Filtern\n");
+    EXPECT_EQ(capture_stdout([] { print_table_total(stdout, 2147483648); }),
+              "\nInsgesamt 2147483648 Einträge gefunden.\n");
 }
