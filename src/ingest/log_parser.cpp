@@ -296,26 +296,64 @@ std::string_view text_between(const char* begin, const char* end) {
     entry.marks |= ENTRY_LONG_EXTRA_TEXTS;
 }
 
+// Puts the text [begin, end) of `line` at `at` in the record's extra texts
+// with its terminator, where they have room for it; returns the position
+// after the terminator. Most such texts are short: they are moved in whole
+// blocks where both the line and the field hold them, the bytes past the
+// terminator then left to the next text.
+[[gnu::always_inline]] inline std::size_t put_extra_text(const line_span& line, const char* begin,
+                                                         const char* end, log_entry& entry,
+                                                         std::size_t at) {
+    const auto length = static_cast<std::size_t>(end - begin);
+    const std::size_t moved = (length + BLOCK_BYTES) & ~(BLOCK_BYTES - 1);
+    char* out = entry.extra_texts + at;
+    if (moved <= 2 * BLOCK_BYTES && at + moved <= sizeof entry.extra_texts &&
+        static_cast<std::size_t>(line.end - begin) + 1 >= moved) {
+        for (std::size_t k = 0; k < moved; k += BLOCK_BYTES) {
+            const byte_block block = load_block(begin + k);
+            std::memcpy(out + k, &block, BLOCK_BYTES);
+        }
+        out[length] = '\0';
+    } else {
+        copy_text(out, begin, end);
+    }
+    return at + length + 1;
+}
+
 // Keeps the extra texts in the record, or beside the store when they do not
 // fit there; the time as logged only when the time fields cannot give it.
-void keep_extra_texts(const extra_spans& spans, std::string_view forwarded, log_entry& entry) {
-    const std::string_view texts[] = {text_between(spans.user_begin, spans.user_end),
-                                      text_between(spans.protocol_begin, spans.protocol_end),
-                                      text_between(spans.referrer_begin, spans.referrer_end),
-                                      forwarded, text_between(spans.time_begin, spans.time_end)};
-    const std::size_t count = spans.time_written_again ? 4 : 5;
+void keep_extra_texts(const line_span& line, const extra_spans& spans, std::string_view forwarded,
+                      log_entry& entry) {
+    const std::size_t time_room =
+        spans.time_written_again ? 0
+                                 : static_cast<std::size_t>(spans.time_end - spans.time_begin) + 1;
+    const std::size_t total = static_cast<std::size_t>(spans.user_end - spans.user_begin) +
+                              static_cast<std::size_t>(spans.protocol_end - spans.protocol_begin) +
+                              static_cast<std::size_t>(spans.referrer_end - spans.referrer_begin) +
+                              forwarded.size() + 4 + time_room;
     if (!spans.time_written_again) entry.marks |= ENTRY_LOCAL_TIME_KEPT;
-    std::size_t total = 0;
-    for (std::size_t k = 0; k < count; ++k) total += texts[k].size() + 1;
-    if (total <= sizeof entry.extra_texts) {
-        char* out = entry.extra_texts;
-        for (std::size_t k = 0; k < count; ++k) {
-            copy_text(out, texts[k].data(), texts[k].data() + texts[k].size());
-            out += texts[k].size() + 1;
-        }
+    if (total > sizeof entry.extra_texts) {
+        const std::string_view texts[] = {text_between(spans.user_begin, spans.user_end),
+                                          text_between(spans.protocol_begin, spans.protocol_end),
+                                          text_between(spans.referrer_begin, spans.referrer_end),
+                                          forwarded,
+                                          text_between(spans.time_begin, spans.time_end)};
+        keep_extra_texts_beside(texts, spans.time_written_again ? 4 : 5, entry);
         return;
     }
-    keep_extra_texts_beside(texts, count, entry);
+    std::size_t at = put_extra_text(line, spans.user_begin, spans.user_end, entry, 0);
+    at = put_extra_text(line, spans.protocol_begin, spans.protocol_end, entry, at);
+    at = put_extra_text(line, spans.referrer_begin, spans.referrer_end, entry, at);
+    if (forwarded.data() == NO_FORWARDED_FOR.data()) {
+        // Not in the line, so not to be moved as a block of it.
+        static_assert(NO_FORWARDED_FOR.size() == 1);
+        entry.extra_texts[at] = NO_FORWARDED_FOR[0];
+        entry.extra_texts[at + 1] = '\0';
+        at += 2;
+    } else {
+        at = put_extra_text(line, forwarded.data(), forwarded.data() + forwarded.size(), entry, at);
+    }
+    if (time_room > 0) put_extra_text(line, spans.time_begin, spans.time_end, entry, at);
 }
 
 // ---- The whole line ----
@@ -333,7 +371,7 @@ line_fault parse_from_request(const line_span& line, const char* p, const char* 
 
     if (*p != '"') return line_fault::user_agent;
     const char* agent_end = parse_user_agent(line, p, entry);
-    keep_extra_texts(spans, forwarded_for(line, agent_end), entry);
+    keep_extra_texts(line, spans, forwarded_for(line, agent_end), entry);
 
     get_current_timestamp(entry.parsing_timestamp);
     copy_to_field(entry.source_file, source_path);
