@@ -340,6 +340,7 @@ table_rows() {
         echo "timeline, no filter, $n|timeline_no_filter/$n|walk_time_no_filter/$n|3|le"
     done | awk '!seen[$0]++'
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
+    echo "kept fields beside the store, bytes per line of 1000000|extra_text_bytes_1000000|record_bytes|0.05|le"
     dialogue_rows
     batch_rows
     # Linear within a tenth: 5.5 for 5M records against 1M.
@@ -415,6 +416,12 @@ store_floors() {
         echo "store_$n $(awk -v c="$(capacity_for "$n")" 'BEGIN { printf "%.0f", c * 1788 / 1024 }')"
     done >> "$samples"
     echo "limit_64mib 65536" >> "$samples"
+    # The fields kept for the export of every field, in bytes per line
+    # beside the store, against the record's 1788.
+    if [[ " ${sizes[*]} " == *" 1000000 "* ]]; then
+        echo "extra_text_bytes_1000000 $("$tools/extra_text_bytes" "$(log_of 1000000)")" >> "$samples"
+    fi
+    echo "record_bytes 1788" >> "$samples"
 }
 
 # One line per table row, fields separated by "|": label, figure median,

@@ -57,11 +57,11 @@ void check_line(const char* line, std::size_t length, const uint8_t* data, std::
     offset += span;
 }
 
-// Whether every byte of the line is a blank, a tab, a carriage return or a
-// line feed.
+// Whether every byte of the line is a zero byte, a blank, a tab, a carriage
+// return or a line feed.
 bool plainly_blank(const char* line, std::size_t length) {
     for (std::size_t k = 0; k < length; ++k) {
-        if (std::strchr(" \t\r\n", line[k]) == nullptr || line[k] == '\0') return false;
+        if (line[k] != '\0' && std::strchr(" \t\r\n", line[k]) == nullptr) return false;
     }
     return true;
 }
@@ -101,7 +101,8 @@ void load_and_check(std::FILE* file, std::size_t stream_size, bool inflate_gzip,
             require(total_entries < max_entries);
             log_entry& entry = all_entries[total_entries];
             line_fault fault = parse_log_line(line, reader.line_length(), SOURCE_PATH, entry);
-            require(reference::agrees(reference::parse(line, SOURCE_PATH), fault, entry));
+            require(reference::agrees(reference::parse(line, reader.line_length(), SOURCE_PATH),
+                                      fault, entry));
             if (fault == line_fault::none) ++total_entries;
         }
         if (checked) require(!reader.failed() && reader.bytes_read() == stream_size);

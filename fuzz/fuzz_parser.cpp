@@ -3,7 +3,8 @@
 // invariants, and both of its entry points (a zero-terminated text, and a
 // text of known length that may hold zero bytes) must agree with the plain
 // reference parser on the fault, on every field, on the whole URL path and
-// user agent kept beside the store and on the mark of an invalid time.
+// user agent kept beside the store, on the mark of an invalid time, on the
+// true body bytes and on the texts kept for the export of every field.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,7 +51,7 @@ void check_accepted(const log_entry& entry) {
     require(atypical || std::strchr(entry.url_path, ' ') == nullptr);
     require(std::strchr(entry.user_agent, '"') == nullptr);
     require(SOURCE_PATH.compare(0, 255, entry.source_file) == 0);
-    require(entry.status_code >= 0 && entry.bytes_sent >= 0);
+    require(entry.status_code >= 0 && entry.bytes_sent >= 0 && entry.body_bytes.get() >= 0);
     require(entry.time.month >= 1 && entry.time.month <= 12);
     require(entry.time.day >= 0 && entry.time.year >= 0 && entry.time.hour >= 0 &&
             entry.time.minute >= 0 && entry.time.second >= 0);
@@ -82,10 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     require(reference::agrees(want, fault, entry));
     if (fault == line_fault::none) check_accepted(entry);
 
+    // Read with its length, a leading run of zero bytes, blanks and tabs is
+    // passed over.
+    const reference::parsed_line measured_want =
+        reference::parse(line.get(), size, SOURCE_PATH.c_str());
     log_entry measured;
     std::memset(&measured, 0xa5, sizeof measured);
     fault = parse_log_line(line.get(), size, SOURCE_PATH.c_str(), measured);
-    require(reference::agrees(want, fault, measured));
+    require(reference::agrees(measured_want, fault, measured));
+    if (fault == line_fault::none) check_accepted(measured);
     release_long_texts();
     return 0;
 }

@@ -34,7 +34,7 @@ load_progress::load_progress(std::FILE* file) : active_(isatty(fileno(error_stre
     started_ = seconds_now();
 }
 
-void load_progress::redraw(std::size_t bytes_read, int32_t lines) {
+void load_progress::redraw(std::size_t bytes_read, int64_t lines) {
     double elapsed = seconds_now() - started_;
     if (elapsed < SHOW_AFTER_SECONDS) return;
     int percent = file_size_ > 0 ? static_cast<int>(100.0 * static_cast<double>(bytes_read) /
@@ -42,7 +42,7 @@ void load_progress::redraw(std::size_t bytes_read, int32_t lines) {
                                  : 0;
     if (percent > 100) percent = 100;
     std::FILE* stream = error_stream();
-    std::fprintf(stream, PROGRESS_LINE, percent, lines / elapsed);
+    std::fprintf(stream, PROGRESS_LINE, percent, static_cast<double>(lines) / elapsed);
     std::fflush(stream);
     progress_line_shown = true;
 }

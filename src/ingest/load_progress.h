@@ -16,7 +16,7 @@ class load_progress {
     load_progress& operator=(const load_progress&) = delete;
 
     // Cheap enough to call once per line; looks at the clock only now and then.
-    void update(std::size_t bytes_read, int32_t lines) {
+    void update(std::size_t bytes_read, int64_t lines) {
         if (active_ && ++calls_ % CHECK_EVERY == 0) redraw(bytes_read, lines);
     }
 
@@ -25,7 +25,7 @@ class load_progress {
 
    private:
     static constexpr unsigned CHECK_EVERY = 1u << 16;
-    void redraw(std::size_t bytes_read, int32_t lines);
+    void redraw(std::size_t bytes_read, int64_t lines);
 
     bool active_;
     unsigned calls_ = 0;

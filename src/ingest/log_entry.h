@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // A point in time as the log line wrote it: the local clock of the server,
 // without time zone. No field's range is checked.
@@ -17,6 +18,23 @@ struct log_time {
 
 inline constexpr std::size_t LOG_ENTRY_SIZE = 1788;
 
+// A 64-bit number of a record, held in bytes: a record keeps the 4-byte
+// alignment that makes it 1788 bytes, and a load or store of it is still
+// one move.
+struct record_int64 {
+    unsigned char bytes[8];
+    int64_t get() const {
+        int64_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+    void set(int64_t value) { std::memcpy(bytes, &value, sizeof value); }
+};
+
+// Room in a record for the texts of a line that no view shows but that are
+// kept for the export of every field (record_texts.h reads them).
+inline constexpr std::size_t EXTRA_TEXTS_SIZE = 88;
+
 // One parsed access-log line. Text fields are zero-terminated and each width
 // includes the terminator; the fields taken from the line hold its bytes as
 // they stood, cut to the field. The bytes after a terminator are no part of
@@ -29,14 +47,20 @@ struct log_entry {
     char method[10];  // letters as written, or "ATYPICAL"
     char url_path[1024];
     int32_t status_code;
-    int32_t bytes_sent;
+    int32_t bytes_sent;  // held at the largest 32-bit value; body_bytes is the true one
     log_time time;
     int32_t utc_offset_minutes;  // offset written after the seconds, e.g. +120 for +0200
     uint32_t marks;              // ENTRY_* bits below, set by the parser
     uint32_t long_url_path;    // with ENTRY_LONG_URL_PATH: the whole text's number beside the store
     uint32_t long_user_agent;  // with ENTRY_LONG_USER_AGENT: the same for the user agent
     uint32_t address_number;   // given by whoever watches the load (log_loader.h), if anyone
-    unsigned char reserved[108];  // never written, never read
+    record_int64 body_bytes;   // the body bytes as logged, held at the largest 64-bit value
+    record_int64 line_number;  // the line's physical line number in its file, from 1
+    uint32_t long_extra_texts;  // with ENTRY_LONG_EXTRA_TEXTS: their number beside the store
+    // Remote user, protocol, referrer and X-Forwarded-For, then with
+    // ENTRY_LOCAL_TIME_KEPT the time as logged, each ended by a zero byte;
+    // with ENTRY_LONG_EXTRA_TEXTS they are kept beside the store instead.
+    char extra_texts[EXTRA_TEXTS_SIZE];
     char user_agent[256];
     char source_file[256];
     char parsing_timestamp[32];  // "%Y-%m-%d %H:%M:%S" local time of loading, or "UNKNOWN"
@@ -48,6 +72,14 @@ static_assert(sizeof(log_entry) == LOG_ENTRY_SIZE, "log_entry must stay 1788 byt
 inline constexpr uint32_t ENTRY_LONG_URL_PATH = 1u << 0;    // the URL path outgrew its field
 inline constexpr uint32_t ENTRY_LONG_USER_AGENT = 1u << 1;  // the user agent outgrew its field
 inline constexpr uint32_t ENTRY_INVALID_TIME = 1u << 2;     // the time names no real instant
+// The extra texts did not fit extra_texts and are kept beside the store.
+inline constexpr uint32_t ENTRY_LONG_EXTRA_TEXTS = 1u << 3;
+// The time as logged is kept among the extra texts: it cannot be written
+// again from the time and the offset byte for byte.
+inline constexpr uint32_t ENTRY_LOCAL_TIME_KEPT = 1u << 4;
+// The body bytes as logged exceed the largest 64-bit value, at which
+// body_bytes holds them.
+inline constexpr uint32_t ENTRY_BODY_BYTES_CLAMPED = 1u << 5;
 
 // True when the parser found the record's time to name no real instant: an
 // unknown month, a day, hour, minute, second, year or offset out of range,

@@ -6,8 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,13 +47,18 @@ constexpr char MSG_GZ_GUNZIP[] = "  gunzip %s\n";
 constexpr char MSG_GZ_THEN[] = "  Dann: %s %.*s\n";
 constexpr char MSG_OPEN_FAILED[] = "ERROR: Kann Datei '%s' nicht öffnen!\n";
 constexpr char MSG_LOADING[] = "Lade Datei: %s\n";
-constexpr char MSG_FILE_COUNT[] = "  -> %d Einträge aus dieser Datei geladen.\n";
-constexpr char MSG_BLANK_LINES[] = "  -> %d leere Zeilen übersprungen.\n";
+constexpr char MSG_FILE_COUNT[] = "  -> %" PRId64 " Einträge aus dieser Datei geladen.\n";
+constexpr char MSG_BLANK_LINES[] = "  -> %" PRId64 " leere Zeilen übersprungen.\n";
+constexpr char MSG_SKIPPED_LINES[] = "  -> %" PRId64
+                                     " Zeilen übersprungen, die nicht dem Format entsprechen "
+                                     "(erste: Zeile %" PRId64 ")\n";
+constexpr char MSG_CUT_LAST_LINE[] =
+    "WARNUNG: Unvollständige letzte Zeile übersprungen (Fundstelle: %s, Zeile %" PRId64 ")\n";
 constexpr char MSG_NOT_ACCESS_LOG[] = "INFO: Übersprungen, kein Access-Log: %s\n";
 constexpr char MSG_NOT_REGULAR[] = "INFO: Übersprungen, keine reguläre Datei: %s\n";
 constexpr char MSG_REASON[] = "  Grund: %s\n";
 constexpr char MSG_READ_FAILED[] = "ERROR: Lesefehler in Datei '%s'!\n";
-constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %d\n";
+constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %" PRId64 "\n";
 constexpr char MSG_OUT_OF_MEMORY[] = "ERROR: Nicht genügend Arbeitsspeicher!\n";
 constexpr char MSG_TOTAL[] = "Erfolgreich %d Einträge insgesamt geladen.\n";
 constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Einträge\n";
@@ -97,14 +102,6 @@ void make_room_for_record() {
     mem_expand_dynamically();
 }
 
-// The number of the line that follows `records` record lines and
-// `blank_lines` blank ones, held at the largest 32-bit value: every line
-// before a faulty one was one or the other.
-int32_t line_after(int32_t records, int32_t blank_lines) {
-    const int64_t line = int64_t{records} + blank_lines + 1;
-    return static_cast<int32_t>(std::min<int64_t>(line, std::numeric_limits<int32_t>::max()));
-}
-
 bool contains_gz(const char* text) {
     return std::strstr(text, ".gz") != nullptr;
 }
@@ -129,6 +126,11 @@ void count_passed_over() {
 void count_unreadable(const char* reason) {
     report_reason(MSG_REASON, reason);
     count_passed_over();
+}
+
+void report_read_failure(const char* path, const std::string& reason) {
+    report_error(MSG_READ_FAILED, shown_text(path).c_str());
+    count_unreadable(reason.c_str());
 }
 
 void report_skipped_gz(const char* name) {
@@ -161,7 +163,7 @@ std::string source_text(const char* path) {
 }
 
 // Ends the program at a line that does not fit the format, saying where it stands.
-[[noreturn]] void end_at_fault(line_fault fault, const char* path, int32_t line_number) {
+[[noreturn]] void end_at_fault(line_fault fault, const char* path, int64_t line_number) {
     report_error("%s\n", line_fault_message(fault));
     report_error(MSG_FAULT_PLACE, shown_text(path).c_str(), line_number);
     cleanup_and_exit();
@@ -176,10 +178,60 @@ struct file_closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// What one file's lines came to: the records, the blank lines and the
+// lines skipped for not fitting, counted by physical line as the reader
+// hands them out. 64-bit, so no count wraps however long the file.
+struct file_counts {
+    int64_t line_number = 0;  // of the line last read
+    int64_t records = 0;
+    int64_t blank_lines = 0;
+    int64_t skipped = 0;
+    int64_t first_skipped = 0;  // the line number of the first skipped line
+};
+
+// Whether the line the reader handed out lacks its line end: only the last
+// line of a stream can, one cut off while it was being written.
+bool is_cut_last_line(const char* line, std::size_t length) {
+    return length == 0 || line[length - 1] != '\n';
+}
+
+// What becomes of a line that does not fit.
+enum class misfit { skip_file, next_line, ends_program };
+
+// Decides on a line that does not fit, writing what it says: the first of
+// a directory's file names the file no access log (nothing of it is kept);
+// a cut last line is skipped with its warning; with --skip-bad-lines any
+// other is counted and skipped. With that option a directory's file is
+// kept when any of its lines fit, so a damaged first line loses no more
+// than itself; one where none fit is still no access log (see read_file).
+misfit judge_misfit(const char* path, bool cut_last, foreign_file foreign, file_counts& counts) {
+    const bool first_line = counts.records == 0 && counts.skipped == 0;
+    if (first_line && foreign == foreign_file::is_skipped && (cut_last || !loading.skip_bad_lines))
+        return misfit::skip_file;
+    if (cut_last) {
+        report_error(MSG_CUT_LAST_LINE, shown_text(path).c_str(), counts.line_number);
+        return misfit::next_line;
+    }
+    if (!loading.skip_bad_lines) return misfit::ends_program;
+    if (counts.skipped == 0) counts.first_skipped = counts.line_number;
+    ++counts.skipped;
+    return misfit::next_line;
+}
+
+// The lines after a file's count line. A batch run writes no count lines,
+// so there the skip line, the one of them it writes, names its file first.
+void report_file_end(const char* path, const file_counts& counts) {
+    report_info(MSG_FILE_COUNT, counts.records);
+    if (counts.blank_lines > 0) report_info(MSG_BLANK_LINES, counts.blank_lines);
+    if (counts.skipped == 0) return;
+    if (error_stream() != stdout) report_notice(MSG_LOADING, shown_text(path).c_str());
+    report_notice(MSG_SKIPPED_LINES, counts.skipped, counts.first_skipped);
+}
+
 // Reads one file, or standard input for "-" when streaming asks so, into
 // the store. Blank lines hold no record and take no room. A line that does
-// not fit the format ends the program, except that a file of the directory
-// branch whose first line that is not blank does not fit is skipped whole.
+// not fit the format ends the program, unless judge_misfit passes over it
+// or skips the whole file.
 void read_file(const char* path, foreign_file foreign) {
     const bool standard_input = reads_standard_input(path);
     bool special = false;
@@ -200,45 +252,52 @@ void read_file(const char* path, foreign_file foreign) {
     remember_loaded_file(file);
     report_info(MSG_LOADING, shown_text(path).c_str());
     const std::string source = source_text(path);
-    int32_t records = 0;
-    int32_t blank_lines = 0;
+    file_counts counts;
     line_reader reader(file, loading.gzip);
     load_progress progress(file);
     while (const char* line = reader.next_line()) {
-        if (is_blank_line(line, reader.line_length())) {
-            blank_lines = counted_up(blank_lines);
+        ++counts.line_number;
+        const std::size_t length = reader.line_length();
+        if (is_blank_line(line, length)) {
+            ++counts.blank_lines;
             continue;
         }
         make_room_for_record();
-        const line_fault fault =
-            parse_log_line(line, reader.line_length(), source.c_str(), all_entries[total_entries]);
+        log_entry& entry = all_entries[total_entries];
+        const line_fault fault = parse_log_line(line, length, source.c_str(), entry);
         if (fault != line_fault::none) {
-            if (records == 0 && foreign == foreign_file::is_skipped) {
-                progress.finish();
-                // Named, but no log was left out: an error log lives beside
-                // every access log.
-                report_notice(MSG_NOT_ACCESS_LOG, shown_text(path).c_str());
-                return;
+            switch (judge_misfit(path, is_cut_last_line(line, length), foreign, counts)) {
+                case misfit::skip_file:
+                    progress.finish();
+                    // Named, but no log was left out: an error log lives
+                    // beside every access log.
+                    report_notice(MSG_NOT_ACCESS_LOG, shown_text(path).c_str());
+                    return;
+                case misfit::next_line:
+                    continue;
+                case misfit::ends_program:
+                    end_at_fault(fault, path, counts.line_number);
             }
-            end_at_fault(fault, path, line_after(records, blank_lines));
         }
-        if (observer.record_added != nullptr) observer.record_added(all_entries[total_entries]);
+        entry.line_number.set(counts.line_number);
+        if (observer.record_added != nullptr) observer.record_added(entry);
         ++total_entries;
-        records = counted_up(records);
-        progress.update(reader.bytes_read(), records);
+        ++counts.records;
+        progress.update(reader.bytes_read(), counts.records);
     }
     tell_store_moving();
     progress.finish();
     const bool failed = reader.failed();
     const std::string reason = reader.failure_reason();
     opened.reset();
-    if (!failed) whole_files = counted_up(whole_files);
-    report_info(MSG_FILE_COUNT, records);
-    if (blank_lines > 0) report_info(MSG_BLANK_LINES, blank_lines);
-    if (failed) {
-        report_error(MSG_READ_FAILED, shown_text(path).c_str());
-        count_unreadable(reason.c_str());
+    if (counts.records == 0 && counts.skipped > 0 && foreign == foreign_file::is_skipped) {
+        report_notice(MSG_NOT_ACCESS_LOG, shown_text(path).c_str());
+        if (failed) report_read_failure(path, reason);
+        return;
     }
+    if (!failed) whole_files = counted_up(whole_files);
+    report_file_end(path, counts);
+    if (failed) report_read_failure(path, reason);
 }
 
 // Every matching entry of the directory, in listing order. Returns false

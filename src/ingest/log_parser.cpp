@@ -4,15 +4,21 @@
 //   address ident user [time] "request" status bytes "referrer" "user agent"
 //
 // Each field has its reader here but the time's, which is in time_field.h;
+// the texts no view shows (remote user, protocol, referrer, a trailing
+// X-Forwarded-For field, the time as logged) are kept among the record's
+// extra texts;
 // the byte-level searches, copies and number readings they use are in
 // field_scan.h, text_field.h and packed_digits.h. A URL path or user agent
 // too long for its field is kept whole by long_texts.h.
 #include "ingest/log_parser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "ingest/byte_block.h"
@@ -46,6 +52,21 @@ constexpr std::string_view ATYPICAL_METHOD = "ATYPICAL";
 constexpr std::size_t LONGEST_METHOD = sizeof(log_entry::method) - 1;
 static_assert(ATYPICAL_METHOD.size() <= LONGEST_METHOD);
 
+// Where the texts kept among the record's extra texts stand in the line.
+struct extra_spans {
+    const char* user_begin;
+    const char* user_end;
+    const char* protocol_begin;
+    const char* protocol_end;
+    const char* referrer_begin;
+    const char* referrer_end;
+    const char* time_begin;
+    const char* time_end;
+    bool time_written_again;  // the time and offset give the time text byte for byte
+};
+
+constexpr std::string_view NO_FORWARDED_FOR = "-";
+
 // ---- Steps of the cursor ----
 
 // The same as skip_spaces, quicker where no white space or a single blank
@@ -78,6 +99,17 @@ const char* pass_token(const char* p) {
 // the address; returns where the time should then stand.
 const char* pass_ident_and_user(const char* p) {
     return skip_spaces(pass_token(skip_spaces(pass_token(skip_spaces(p)))));
+}
+
+// The remote user, from where it starts after the ident placeholder (p
+// after the address) to the blank before the time's '[', trailing blanks
+// dropped; empty when the time opens before it starts.
+void find_remote_user(const char* p, const char* time, extra_spans& spans) {
+    const char* begin = skip_spaces(pass_token(skip_spaces(p)));
+    const char* end = time;
+    while (end > begin && is_space(end[-1])) --end;
+    spans.user_begin = begin < end ? begin : end;
+    spans.user_end = end;
 }
 
 // Where the time opens, p after the address. The remote user is written
@@ -137,13 +169,17 @@ std::size_t method_length(const line_span& line, const char* p) {
 }
 
 // The quoted request, cursor after its opening quote; returns the position
-// after its closing quote.
-const char* parse_request(const line_span& line, const char* p, log_entry& entry) {
+// after its closing quote. The protocol is what follows the target and its
+// blanks, up to that quote.
+const char* parse_request(const line_span& line, const char* p, log_entry& entry,
+                          extra_spans& spans) {
     std::size_t length = method_length(line, p);
     if (length == 0) {
         copy_to_field(entry.method, ATYPICAL_METHOD);
         const char* end = copy_field<2, '"'>(line, entry.url_path, p);
         keep_url_path_if_long(p, end, entry);
+        spans.protocol_begin = end;
+        spans.protocol_end = end;
         return pass_if(end, '"');
     }
     if (line.end - p >= static_cast<std::ptrdiff_t>(sizeof entry.method - 1)) {
@@ -154,10 +190,13 @@ const char* parse_request(const line_span& line, const char* p, log_entry& entry
     }
     entry.method[length] = '\0';
     const char* target = skip_gap(p + length);
-    // The target ends at a blank, a quote or the end; the protocol after it is dropped.
+    // The target ends at a blank, a quote or the end.
     p = copy_field<2, ' ', '"'>(line, entry.url_path, target);
     keep_url_path_if_long(target, p, entry);
-    return pass_if(find_near_stop<1, '"'>(line, p), '"');
+    const char* end = find_near_stop<1, '"'>(line, p);
+    spans.protocol_begin = skip_gap(p);
+    spans.protocol_end = end;
+    return pass_if(end, '"');
 }
 
 // ---- The status and the body bytes ----
@@ -178,35 +217,143 @@ const char* read_usual_numbers(const line_span& line, const char* p, log_entry& 
     const char* after = p + 4 + length;
     if (length > 8 || after[0] != ' ' || after[1] != '"') return nullptr;
     entry.status_code = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
-    entry.bytes_sent = static_cast<int32_t>(digits_value(load_word(p + 4), length));
+    const uint32_t bytes = digits_value(load_word(p + 4), length);
+    entry.bytes_sent = static_cast<int32_t>(bytes);
+    entry.body_bytes.set(bytes);
     return after + 1;
+}
+
+// The body bytes of any length, true to 64 bits, and held at the largest
+// 32-bit value in bytes_sent. Kept out of line, as the usual numbers are
+// read by read_usual_numbers.
+[[gnu::noinline]] const char* read_body_bytes(const char* p, log_entry& entry) {
+    int64_t bytes = 0;
+    bool held = false;
+    p = read_long_number(p, bytes, held);
+    entry.body_bytes.set(bytes);
+    entry.bytes_sent =
+        static_cast<int32_t>(std::min<int64_t>(bytes, std::numeric_limits<int32_t>::max()));
+    if (held) entry.marks |= ENTRY_BODY_BYTES_CLAMPED;
+    return p;
 }
 
 // The two numbers after the request; returns the position of the next field.
 const char* parse_status_and_bytes(const line_span& line, const char* p, log_entry& entry) {
     if (const char* referrer = read_usual_numbers(line, p, entry)) return referrer;
     p = skip_spaces(read_short_number(line, p, entry.status_code));
-    return skip_spaces(read_short_number(line, p, entry.bytes_sent));
+    return skip_spaces(read_body_bytes(p, entry));
 }
 
 // ---- The referrer ----
 
-// Past the quoted referrer, which the record does not keep, cursor on its
-// opening quote; returns the position of the next field.
-const char* pass_referrer(const line_span& line, const char* p) {
-    return skip_gap(pass_if(find_near_stop<2, '"'>(line, p + 1), '"'));
+// Past the quoted referrer, cursor on its opening quote; returns the
+// position of the next field.
+const char* pass_referrer(const line_span& line, const char* p, extra_spans& spans) {
+    const char* end = find_near_stop<2, '"'>(line, p + 1);
+    spans.referrer_begin = p + 1;
+    spans.referrer_end = end;
+    return skip_gap(pass_if(end, '"'));
 }
 
 // ---- The user agent ----
 
-// The quoted user agent, cursor on its opening quote. An unclosed one runs to
-// the end of the line; what follows its closing quote is ignored.
-void parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
+// The quoted user agent, cursor on its opening quote; returns where it
+// ends, at its closing quote or the end of the line.
+const char* parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
     const char* end = copy_field<2, '"'>(line, entry.user_agent, p + 1);
     if (static_cast<std::size_t>(end - (p + 1)) >= sizeof entry.user_agent) {
         entry.long_user_agent = keep_whole_text(p + 1, end);
         entry.marks |= ENTRY_LONG_USER_AGENT;
     }
+    return end;
+}
+
+// The X-Forwarded-For field that nginx's packaged format writes after the
+// user agent, `agent_end` where the agent ended: the text of a quoted field
+// after its closing quote and blanks, to the next quote or the end; "-"
+// when there is none. Whatever follows it is ignored.
+std::string_view forwarded_for(const line_span& line, const char* agent_end) {
+    if (*agent_end != '"') return NO_FORWARDED_FOR;
+    const char* open = skip_gap(agent_end + 1);
+    if (*open != '"') return NO_FORWARDED_FOR;
+    const char* end = find_stop<'"'>(line, open + 1);
+    return {open + 1, static_cast<std::size_t>(end - (open + 1))};
+}
+
+// ---- The extra texts ----
+
+std::string_view text_between(const char* begin, const char* end) {
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+// The first `count` texts, each ended by a zero byte, kept beside the store.
+// Kept out of line: nearly every line's texts fit the record.
+[[gnu::noinline]] void keep_extra_texts_beside(const std::string_view* texts, std::size_t count,
+                                               log_entry& entry) {
+    std::string joined;
+    for (std::size_t k = 0; k < count; ++k) joined.append(texts[k]).push_back('\0');
+    entry.long_extra_texts = keep_long_text(joined);
+    entry.marks |= ENTRY_LONG_EXTRA_TEXTS;
+}
+
+// Puts the text [begin, end) of `line` at `at` in the record's extra texts
+// with its terminator, where they have room for it; returns the position
+// after the terminator. Most such texts are short: they are moved in whole
+// blocks where both the line and the field hold them, the bytes past the
+// terminator then left to the next text.
+[[gnu::always_inline]] inline std::size_t put_extra_text(const line_span& line, const char* begin,
+                                                         const char* end, log_entry& entry,
+                                                         std::size_t at) {
+    const auto length = static_cast<std::size_t>(end - begin);
+    const std::size_t moved = (length + BLOCK_BYTES) & ~(BLOCK_BYTES - 1);
+    char* out = entry.extra_texts + at;
+    if (moved <= 2 * BLOCK_BYTES && at + moved <= sizeof entry.extra_texts &&
+        static_cast<std::size_t>(line.end - begin) + 1 >= moved) {
+        for (std::size_t k = 0; k < moved; k += BLOCK_BYTES) {
+            const byte_block block = load_block(begin + k);
+            std::memcpy(out + k, &block, BLOCK_BYTES);
+        }
+        out[length] = '\0';
+    } else {
+        copy_text(out, begin, end);
+    }
+    return at + length + 1;
+}
+
+// Keeps the extra texts in the record, or beside the store when they do not
+// fit there; the time as logged only when the time fields cannot give it.
+void keep_extra_texts(const line_span& line, const extra_spans& spans, std::string_view forwarded,
+                      log_entry& entry) {
+    const std::size_t time_room =
+        spans.time_written_again ? 0
+                                 : static_cast<std::size_t>(spans.time_end - spans.time_begin) + 1;
+    const std::size_t total = static_cast<std::size_t>(spans.user_end - spans.user_begin) +
+                              static_cast<std::size_t>(spans.protocol_end - spans.protocol_begin) +
+                              static_cast<std::size_t>(spans.referrer_end - spans.referrer_begin) +
+                              forwarded.size() + 4 + time_room;
+    if (!spans.time_written_again) entry.marks |= ENTRY_LOCAL_TIME_KEPT;
+    if (total > sizeof entry.extra_texts) {
+        const std::string_view texts[] = {text_between(spans.user_begin, spans.user_end),
+                                          text_between(spans.protocol_begin, spans.protocol_end),
+                                          text_between(spans.referrer_begin, spans.referrer_end),
+                                          forwarded,
+                                          text_between(spans.time_begin, spans.time_end)};
+        keep_extra_texts_beside(texts, spans.time_written_again ? 4 : 5, entry);
+        return;
+    }
+    std::size_t at = put_extra_text(line, spans.user_begin, spans.user_end, entry, 0);
+    at = put_extra_text(line, spans.protocol_begin, spans.protocol_end, entry, at);
+    at = put_extra_text(line, spans.referrer_begin, spans.referrer_end, entry, at);
+    if (forwarded.data() == NO_FORWARDED_FOR.data()) {
+        // Not in the line, so not to be moved as a block of it.
+        static_assert(NO_FORWARDED_FOR.size() == 1);
+        entry.extra_texts[at] = NO_FORWARDED_FOR[0];
+        entry.extra_texts[at + 1] = '\0';
+        at += 2;
+    } else {
+        at = put_extra_text(line, forwarded.data(), forwarded.data() + forwarded.size(), entry, at);
+    }
+    if (time_room > 0) put_extra_text(line, spans.time_begin, spans.time_end, entry, at);
 }
 
 // ---- The whole line ----
@@ -214,16 +361,17 @@ void parse_user_agent(const line_span& line, const char* p, log_entry& entry) {
 // The fields from the request on, cursor where its opening quote should
 // stand, and what the record keeps beside the line.
 line_fault parse_from_request(const line_span& line, const char* p, const char* source_path,
-                              log_entry& entry) {
+                              log_entry& entry, extra_spans& spans) {
     if (*p != '"') return line_fault::method;
-    p = skip_gap(parse_request(line, p + 1, entry));
+    p = skip_gap(parse_request(line, p + 1, entry, spans));
     p = parse_status_and_bytes(line, p, entry);
 
     if (*p != '"') return line_fault::referrer;
-    p = pass_referrer(line, p);
+    p = pass_referrer(line, p, spans);
 
     if (*p != '"') return line_fault::user_agent;
-    parse_user_agent(line, p, entry);
+    const char* agent_end = parse_user_agent(line, p, entry);
+    keep_extra_texts(line, spans, forwarded_for(line, agent_end), entry);
 
     get_current_timestamp(entry.parsing_timestamp);
     copy_to_field(entry.source_file, source_path);
@@ -236,25 +384,51 @@ line_fault parse_from_request(const line_span& line, const char* p, const char* 
     const line_span line{text, text + length};
     const char* p = parse_address(line, entry);
     entry.marks = 0;
+    extra_spans spans;
     // Nearly every line: the placeholder and the remote user "-" each, the
     // time as nginx writes it and the request's quote after it. No other
     // blank and '[' can stand before that quote, so this is the time.
     if (line.end - p >= 5 && std::memcmp(p, " - - [", 6) == 0) {
         if (const char* after = parse_nginx_time(line, p + 6, entry)) {
             const char* request = skip_gap(after);
-            if (*request == '"') return parse_from_request(line, request, source_path, entry);
+            if (*request == '"') {
+                spans.user_begin = p + 3;
+                spans.user_end = p + 4;
+                spans.time_begin = p + 6;
+                spans.time_end = after - 1;
+                // Written again as "+hhmm" from the minutes, the offset must
+                // have fewer than 60 minutes and be no "-0000".
+                const char* zone = p + 6 + 21;
+                spans.time_written_again =
+                    zone[3] <= '5' && !(zone[0] == '-' && entry.utc_offset_minutes == 0);
+                return parse_from_request(line, request, source_path, entry, spans);
+            }
             entry.marks = 0;
         }
     }
     const char* time = find_time(line, p);
     if (*time != '[') return line_fault::timestamp;
-    return parse_from_request(line, skip_gap(parse_time(line, time, entry)), source_path, entry);
+    find_remote_user(p, time, spans);
+    // The time as logged runs to the first ']' after its '['.
+    spans.time_begin = time + 1;
+    spans.time_end = find_stop<']'>(line, time + 1);
+    spans.time_written_again = false;
+    return parse_from_request(line, skip_gap(parse_time(line, time, entry)), source_path, entry,
+                              spans);
 }
 
 }  // namespace
 
 line_fault parse_log_line(const char* line, std::size_t length, const char* source_path,
                           log_entry& entry) {
+    // A leading run of zero bytes, blanks and tabs is passed over, as a log
+    // cut by copytruncate holds before the lines written on; a zero byte
+    // after any other byte ends the text.
+    if (static_cast<unsigned char>(line[0]) <= ' ') {
+        const char* const end = line + length;
+        while (line < end && (*line == '\0' || is_space(*line))) ++line;
+        length = static_cast<std::size_t>(end - line);
+    }
     return parse_line(line, length, source_path, entry);
 }
 

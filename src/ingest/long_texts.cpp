@@ -78,6 +78,13 @@ std::string_view full_user_agent(const log_entry& entry) {
                          (entry.marks & ENTRY_LONG_USER_AGENT) != 0, entry.long_user_agent);
 }
 
+std::string_view extra_texts_of(const log_entry& entry) {
+    if ((entry.marks & ENTRY_LONG_EXTRA_TEXTS) != 0 && entry.long_extra_texts < texts.size()) {
+        return {texts[entry.long_extra_texts].data, texts[entry.long_extra_texts].size};
+    }
+    return {entry.extra_texts, sizeof entry.extra_texts};
+}
+
 void release_long_texts() {
     for (char* block : blocks) std::free(block);
     std::vector<char*>().swap(blocks);

@@ -21,6 +21,11 @@ std::string_view full_url_path(const log_entry& entry);
 // The record's user agent as it stood in the log, the same way.
 std::string_view full_user_agent(const log_entry& entry);
 
+// The record's extra texts, each ended by a zero byte: the field when they
+// fit there, else the copy kept beside the store. The field is given whole;
+// the bytes after its last text mean nothing.
+std::string_view extra_texts_of(const log_entry& entry);
+
 // Releases every kept text; the numbers handed out before refer to nothing.
 // Safe to call more than once.
 void release_long_texts();

@@ -3,7 +3,8 @@
 
 // Decimal numbers read from the ASCII digits of a line: up to eight digits at
 // once from one word, byte by byte where that does not apply. Every reader
-// holds a value at the largest 32-bit number instead of overflowing. They
+// holds a value at the largest 32-bit (or for the body bytes 64-bit) number
+// instead of overflowing. They
 // live in a header so that the parser's walk gets them inlined.
 #include <algorithm>
 #include <bit>
@@ -25,6 +26,25 @@ inline const char* read_number(const char* p, int32_t& field) {
     int64_t value = 0;  // never above largest, so value * 10 + 9 cannot overflow
     for (; is_digit(*p); ++p) value = std::min(value * 10 + (*p - '0'), largest);
     field = static_cast<int32_t>(value);
+    return p;
+}
+
+// Reads the digits at p into `field`, held at the largest 64-bit value;
+// `held` tells whether it had to be. Returns the position after them.
+inline const char* read_long_number(const char* p, int64_t& field, bool& held) {
+    constexpr uint64_t largest = std::numeric_limits<int64_t>::max();
+    uint64_t value = 0;
+    held = false;
+    for (; is_digit(*p); ++p) {
+        const auto digit = static_cast<uint64_t>(*p - '0');
+        if (value > (largest - digit) / 10) {
+            value = largest;
+            held = true;
+        } else {
+            value = value * 10 + digit;
+        }
+    }
+    field = static_cast<int64_t>(value);
     return p;
 }
 

@@ -31,15 +31,17 @@ inline constexpr record_part METHOD_PART{offsetof(log_entry, method), sizeof(log
 inline constexpr record_part URL_PART{offsetof(log_entry, url_path), 128};
 inline constexpr record_part STATUS_PART{offsetof(log_entry, status_code),
                                          sizeof(log_entry::status_code)};
-// The status code and the byte count, which lie side by side.
+// The status code, the body bytes and what lies between them.
 inline constexpr record_part STATUS_AND_BYTES_PART{
-    offsetof(log_entry, status_code), offsetof(log_entry, time) - offsetof(log_entry, status_code)};
+    offsetof(log_entry, status_code),
+    offsetof(log_entry, line_number) - offsetof(log_entry, status_code)};
 inline constexpr record_part TIME_PART{offsetof(log_entry, time), sizeof(log_entry::time)};
-// The numbers that lie side by side, status code to UTC offset, and the
-// marks with the numbers of the texts kept beside the store.
+// The numbers that lie side by side, status code to UTC offset, the
+// marks with the numbers of the texts kept beside the store, and the body
+// bytes.
 inline constexpr record_part NUMBERS_PART{
     offsetof(log_entry, status_code),
-    offsetof(log_entry, reserved) - offsetof(log_entry, status_code)};
+    offsetof(log_entry, line_number) - offsetof(log_entry, status_code)};
 // The number of the record's address among the store's.
 inline constexpr record_part ADDRESS_NUMBER_PART{offsetof(log_entry, address_number),
                                                  sizeof(log_entry::address_number)};

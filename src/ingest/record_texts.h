@@ -3,7 +3,8 @@
 // is, and how many bytes may be loaded from there, so that a reader may
 // load a whole block past the text's end without leaving the memory it
 // lies in. The URL path and the user agent are taken whole, also when they
-// outgrew their fields.
+// outgrew their fields. Below them, the accessors of the fields that only
+// the export of every field reads.
 #ifndef VELDRASK_INGEST_RECORD_TEXTS_H
 #define VELDRASK_INGEST_RECORD_TEXTS_H
 
@@ -58,6 +59,45 @@ inline text_span url_path_text(const log_entry& entry) {
 }
 inline text_span user_agent_text(const log_entry& entry) {
     return whole_text<&log_entry::user_agent, ENTRY_LONG_USER_AGENT, full_user_agent>(entry);
+}
+
+// ---- The fields no view shows, for the export of every field ----
+
+// The remote user as logged, from its start after the ident placeholder to
+// the blank before the time ("-" as nginx writes it; empty when the time
+// opens first).
+std::string_view remote_user_text(const log_entry& entry);
+
+// The rest of the request after the URL path and its blanks, e.g.
+// "HTTP/1.1"; empty for an ATYPICAL request.
+std::string_view protocol_text(const log_entry& entry);
+
+// The text between the referrer's quotes (to the line's end when unclosed).
+std::string_view referrer_text(const log_entry& entry);
+
+// The text of a third quoted field after the user agent's closing quote and
+// blanks, to its next quote or the line's end, as nginx's packaged format
+// writes $http_x_forwarded_for; "-" when the line has none.
+std::string_view forwarded_for_text(const log_entry& entry);
+
+// Room for the time as logged when it is written again from the record.
+inline constexpr std::size_t LOCAL_TIME_ROOM = 32;
+
+// The time as logged, after the '[' up to the first ']' after it (or the
+// line's end): written again into `room` from the time and the offset where
+// that gives it byte for byte, else the kept text. Valid while `room` and
+// the store are.
+std::string_view local_time_text(const log_entry& entry, char (&room)[LOCAL_TIME_ROOM]);
+
+// The line's physical number in its file, from 1, as "Fundstelle" counts.
+inline int64_t line_number_of(const log_entry& entry) {
+    return entry.line_number.get();
+}
+
+// The body bytes as logged, held at the largest 64-bit value (then the
+// record carries ENTRY_BODY_BYTES_CLAMPED).
+inline int64_t body_bytes_of(const log_entry& entry) {
+    return entry.body_bytes.get();
 }
 
 #endif

@@ -35,8 +35,6 @@
 namespace {
 
 constexpr char MSG_NOTHING_READ[] = "ERROR: Aus '%s' konnte keine Log-Datei gelesen werden.\n";
-constexpr char MSG_TOO_MANY_RECORDS[] =
-    "ERROR: Mehr als %d Einträge in einem Lauf; bitte die Eingabe aufteilen.\n";
 constexpr char MSG_NO_SPOOL[] = "ERROR: Kann keine temporäre Datei für die Tabelle anlegen!\n";
 constexpr char MSG_OUTPUT_FAILED[] = "ERROR: Fehler beim Schreiben der Ausgabe!\n";
 
@@ -57,25 +55,25 @@ class batch_report {
     virtual void take_window() = 0;
     // Writes the report for `record_count` records read in all. False when
     // its output could not be written (its error is then written).
-    virtual bool finish(int32_t record_count) = 0;
+    virtual bool finish(int64_t record_count) = 0;
 };
 
 class count_report : public batch_report {
    public:
     void take_window() override { passing_ += count_filtered_entries(); }
-    bool finish(int32_t record_count) override {
+    bool finish(int64_t record_count) override {
         print_result_count(passing_, record_count);
         return true;
     }
 
    private:
-    int32_t passing_ = 0;
+    int64_t passing_ = 0;
 };
 
 class statistics_report : public batch_report {
    public:
     void take_window() override { add_passing_to_statistics(totals_); }
-    bool finish(int32_t record_count) override {
+    bool finish(int64_t record_count) override {
         print_statistics(totals_, record_count);
         return true;
     }
@@ -88,7 +86,7 @@ class ranking_report : public batch_report {
    public:
     explicit ranking_report(ranked_field field) : field_(field) {}
     void take_window() override { tally_passing_entries(tally_, field_); }
-    bool finish(int32_t) override {
+    bool finish(int64_t) override {
         print_ranking(tally_, field_);
         return true;
     }
@@ -117,7 +115,7 @@ std::FILE* open_spool() {
 class timeline_report : public batch_report {
    public:
     void take_window() override { hours_.add_passing_entries(); }
-    bool finish(int32_t) override {
+    bool finish(int64_t) override {
         print_timeline(hours_);
         return true;
     }
@@ -164,7 +162,7 @@ class table_report : public batch_report {
                 return true;
             });
     }
-    bool finish(int32_t) override {
+    bool finish(int64_t) override {
         write_head();
         print_table_total(out(), rows_);
         if (spool_ != nullptr && !copy_to_stdout(spool_)) {
@@ -183,7 +181,7 @@ class table_report : public batch_report {
 
     std::FILE* spool_;  // null: straight to standard output
     bool head_written_ = false;
-    int32_t rows_ = 0;
+    int64_t rows_ = 0;
 };
 
 // The export is created before the input is read and filled window by
@@ -197,7 +195,7 @@ class export_report : public batch_report {
         return true;
     }
     void take_window() override { file_.add_passing_entries(); }
-    bool finish(int32_t) override { return file_.finish(); }
+    bool finish(int64_t) override { return file_.finish(); }
 
    private:
     timeline_export file_;
@@ -256,19 +254,15 @@ class window_pass {
     explicit window_pass(report_list& reports) : reports_(reports) {}
 
     void take_window() {
+        // The counts of a run are 64-bit: no number of lines is too many.
         records_ += total_entries;
-        // Every count of the reports is 32-bit, as in the dialogue.
-        if (records_ > std::numeric_limits<int32_t>::max()) {
-            report_error(MSG_TOO_MANY_RECORDS, std::numeric_limits<int32_t>::max());
-            cleanup_and_exit();
-        }
         // The records were replaced in place: every filter is decided again.
         refresh_match_sets();
         for (const std::unique_ptr<batch_report>& report : reports_) report->take_window();
         discard_entries();
     }
 
-    int32_t records() const { return static_cast<int32_t>(records_); }
+    int64_t records() const { return records_; }
 
    private:
     report_list& reports_;
@@ -288,7 +282,7 @@ class streamed_load {
 };
 
 // Writes every report in order; false when one of them failed.
-bool finish_reports(report_list& reports, int32_t record_count) {
+bool finish_reports(report_list& reports, int64_t record_count) {
     bool written = true;
     for (const std::unique_ptr<batch_report>& report : reports) {
         if (!report->finish(record_count)) written = false;

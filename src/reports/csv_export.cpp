@@ -2,6 +2,7 @@
 // the outcome reported.
 #include "reports/csv_export.h"
 
+#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +19,10 @@
 namespace {
 
 constexpr char MSG_EXPORTED[] =
-    "%d Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
+    "%" PRId64
+    " Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
 constexpr char MSG_WITHOUT_VALID_TIME[] =
-    "WARNUNG: %d exportierte Einträge haben keine gültige Zeitangabe.\n";
+    "WARNUNG: %" PRId64 " exportierte Einträge haben keine gültige Zeitangabe.\n";
 constexpr char CSV_HEADER[] =
     "datetime,timestamp_desc,ip_address,method,url_path,status_code,bytes_sent,user_agent,"
     "source_file,parsing_timestamp,message\n";

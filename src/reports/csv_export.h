@@ -45,8 +45,8 @@ class timeline_export {
     export_file file_;
     std::vector<char> block_;
     std::size_t used_ = 0;
-    int32_t rows_ = 0;
-    int32_t without_valid_time_ = 0;  // rows the timeline cannot place in time
+    int64_t rows_ = 0;
+    int64_t without_valid_time_ = 0;  // rows the timeline cannot place in time
     bool failed_ = false;
 };
 

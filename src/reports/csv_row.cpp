@@ -134,7 +134,7 @@ char* csv_row_writer::put_row(char* out, const log_entry& entry) {
     out = put_fixed(out, ROW_BEFORE_NUMBERS);
     out = put_decimal(out, entry.status_code);
     *out++ = ',';
-    out = put_decimal(out, entry.bytes_sent);
+    out = put_decimal(out, body_bytes_of(entry));
     out = put_fixed(out, ROW_BEFORE_TEXT);
     out = put_csv_text(out, user_agent_text(entry));
     out = put_fixed(out, ROW_BETWEEN_TEXTS);

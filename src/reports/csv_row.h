@@ -19,9 +19,9 @@ inline constexpr std::size_t CSV_TEXT_BYTES =
     CSV_MESSAGE_TEXT_BYTES + sizeof(log_entry::user_agent) + sizeof(log_entry::source_file) +
     sizeof(log_entry::parsing_timestamp);
 inline constexpr std::size_t CSV_TIME_TEXT_SIZE = 32;
-inline constexpr std::size_t CSV_ROW_CAPACITY = CSV_TIME_TEXT_SIZE +
-                                                2 * (CSV_TEXT_BYTES + CSV_MESSAGE_TEXT_BYTES) +
-                                                3 * INT32_TEXT_MAX + 64 + BLOCK_BYTES;
+inline constexpr std::size_t CSV_ROW_CAPACITY =
+    CSV_TIME_TEXT_SIZE + 2 * (CSV_TEXT_BYTES + CSV_MESSAGE_TEXT_BYTES) + 2 * INT32_TEXT_MAX +
+    INT64_TEXT_MAX + 64 + BLOCK_BYTES;
 
 // The room the row of `entry` can take: CSV_ROW_CAPACITY, and more for a
 // URL path or user agent kept whole beside the store.

@@ -5,17 +5,20 @@
 
 #include <cstdint>
 
-// The most characters a 32-bit number takes: a sign and ten digits.
+// The most characters a 32-bit number takes: a sign and ten digits; a
+// 64-bit one: a sign and nineteen digits.
 inline constexpr int INT32_TEXT_MAX = 11;
+inline constexpr int INT64_TEXT_MAX = 20;
 
-// Writes `value` at `out` as "%0<width>d" does ("%d" with width 1): a minus
-// sign first, then the digits, with leading zeros up to `width` characters in
-// all. Returns the end; writes no terminator and at most the larger of width
-// and INT32_TEXT_MAX bytes.
-inline char* put_decimal(char* out, int32_t value, int width = 1) {
-    char digits[10];
+// Writes `value` at `out` as "%0<width>lld" does ("%lld" with width 1): a
+// minus sign first, then the digits, with leading zeros up to `width`
+// characters in all. Returns the end; writes no terminator and at most the
+// larger of width and INT64_TEXT_MAX bytes (INT32_TEXT_MAX for a value that
+// fits 32 bits).
+inline char* put_decimal(char* out, int64_t value, int width = 1) {
+    char digits[19];
     int count = 0;
-    auto magnitude = static_cast<uint32_t>(value);
+    auto magnitude = static_cast<uint64_t>(value);
     if (value < 0) magnitude = 0u - magnitude;
     do {
         digits[count++] = static_cast<char>('0' + magnitude % 10);

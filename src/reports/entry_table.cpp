@@ -1,6 +1,7 @@
 // The table of the passing records, also the preview of the status panel.
 #include "reports/entry_table.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "filter/passing_entries.h"
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
+#include "ingest/record_texts.h"
 #include "ingest/text_field.h"
 
 namespace {
@@ -21,8 +23,8 @@ constexpr char MSG_RULE[] =
     "-----------------|---------|------------------------|--------|-------|"
     "--------------------------------------|------------------";
 constexpr char ROW_FORMAT[] =
-    "%-16.*s | %-7s | %-22.*s | %-6d | %-5d | %-36.*s | %02d.%02d.%d %02d:%02d:%02d\n";
-constexpr char MSG_TOTAL[] = "\nInsgesamt %d Einträge gefunden.\n";
+    "%-16.*s | %-7s | %-22.*s | %-6d | %-5" PRId64 " | %-36.*s | %02d.%02d.%d %02d:%02d:%02d\n";
+constexpr char MSG_TOTAL[] = "\nInsgesamt %" PRId64 " Einträge gefunden.\n";
 constexpr char MSG_NONE_FOUND[] = "Keine Einträge gefunden, die dem Filter entsprechen.";
 
 // The number of records the walk examines: all of them for limit 0, else
@@ -55,11 +57,11 @@ void print_table_row(std::FILE* out, const log_entry& entry) {
     const std::string_view agent = terminal_safe(full_user_agent(entry), scratch.user_agent);
     const log_time& t = entry.time;
     std::fprintf(out, ROW_FORMAT, printf_length(ip), ip.data(), entry.method, printf_length(url),
-                 url.data(), entry.status_code, entry.bytes_sent, printf_length(agent),
+                 url.data(), entry.status_code, body_bytes_of(entry), printf_length(agent),
                  agent.data(), t.day, t.month, t.year, t.hour, t.minute, t.second);
 }
 
-void print_table_total(std::FILE* out, int32_t rows) {
+void print_table_total(std::FILE* out, int64_t rows) {
     std::fprintf(out, MSG_TOTAL, rows);
     if (rows == 0) std::fprintf(out, "%s\n", MSG_NONE_FOUND);
 }

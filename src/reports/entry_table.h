@@ -16,6 +16,6 @@ void show_filtered_entries(int32_t limit);
 // Each writes to `out` and nothing else.
 void print_table_head(std::FILE* out);
 void print_table_row(std::FILE* out, const log_entry& entry);
-void print_table_total(std::FILE* out, int32_t rows);
+void print_table_total(std::FILE* out, int64_t rows);
 
 #endif

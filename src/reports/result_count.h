@@ -6,6 +6,6 @@
 
 // Writes the result line of the status panel and of the batch --count on
 // standard output: `passing` of `record_count` records pass.
-void print_result_count(int32_t passing, int32_t record_count);
+void print_result_count(int64_t passing, int64_t record_count);
 
 #endif

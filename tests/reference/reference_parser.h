@@ -4,6 +4,7 @@
 // The line parser written the plain way: one cursor walking the
 // zero-terminated text byte by byte, step after step, to hold the real
 // (tuned) parser against.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "ingest/log_parser.h"
 #include "ingest/long_texts.h"
+#include "ingest/record_texts.h"
 
 namespace reference {
 
@@ -18,7 +20,11 @@ struct parsed_line {
     line_fault fault = line_fault::none;
     std::string ip, method, url, user_agent, source;
     std::string whole_url, whole_user_agent;  // as they stood in the line
-    int32_t status = 0, bytes = 0, offset = 0;
+    int32_t status = 0, offset = 0;
+    int64_t bytes = 0;  // held at the largest 64-bit value
+    bool bytes_held = false;
+    // The texts kept for the export of every field.
+    std::string user, protocol, referrer, forwarded_for = "-", local_time;
     int32_t day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
     bool invalid_time = false;
 };
@@ -46,6 +52,21 @@ class cursor {
         const char* start = p_;
         int32_t value = digits();
         no_digits_ = start == p_;
+        return value;
+    }
+    // Reads digits into a 64-bit value, held at its largest; `held` tells
+    // whether it had to be.
+    int64_t long_number(bool& held) {
+        int64_t value = 0;
+        held = false;
+        while (*p_ >= '0' && *p_ <= '9') {
+            if (held || __builtin_mul_overflow(value, 10, &value) ||
+                __builtin_add_overflow(value, *p_ - '0', &value)) {
+                value = INT64_MAX;
+                held = true;
+            }
+            ++p_;
+        }
         return value;
     }
     // Whether the last number() found no digit.
@@ -127,6 +148,8 @@ inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) 
         return r;
     }
     c.move_to(c.where() + 1);
+    cursor time_text = c;
+    r.local_time = time_text.copy("]", std::string::npos);
     bool missing = false;
     r.day = c.number();
     missing = missing || c.had_no_digits();
@@ -175,6 +198,8 @@ inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) 
         c.pass_token();
         c.skip_white();
         r.whole_url = c.copy(" \"", std::string::npos);
+        c.skip_white();
+        r.protocol = c.copy("\"", std::string::npos);
     } else {
         r.method = "ATYPICAL";
         r.whole_url = c.copy("\"", std::string::npos);
@@ -186,14 +211,14 @@ inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) 
     c.skip_white();
     r.status = c.number();
     c.skip_white();
-    r.bytes = c.number();
+    r.bytes = c.long_number(r.bytes_held);
     c.skip_white();
     if (c.at() != '"') {
         r.fault = line_fault::referrer;
         return r;
     }
     c.move_to(c.where() + 1);
-    c.run_to('"');
+    r.referrer = c.copy("\"", std::string::npos);
     c.pass_if('"');
     c.skip_white();
     if (c.at() != '"') {
@@ -202,9 +227,29 @@ inline parsed_line parse_from_time(parsed_line r, cursor c, const char* source) 
     }
     c.move_to(c.where() + 1);
     r.whole_user_agent = c.copy("\"", std::string::npos);
+    if (c.at() == '"') {
+        c.move_to(c.where() + 1);
+        c.skip_white();
+        if (c.at() == '"') {
+            c.move_to(c.where() + 1);
+            r.forwarded_for = c.copy("\"", std::string::npos);
+        }
+    }
     r.user_agent = r.whole_user_agent.substr(0, 255);
     r.source = std::string(source).substr(0, 255);
     return r;
+}
+
+// The remote user: from after the placeholder and its blanks up to the
+// time's '[', trailing blanks dropped.
+inline std::string user_before(cursor after_address, const char* time) {
+    after_address.skip_white();
+    after_address.pass_token();
+    after_address.skip_white();
+    std::string user;
+    for (const char* p = after_address.where(); p < time; ++p) user += *p;
+    while (!user.empty() && (user.back() == ' ' || user.back() == '\t')) user.pop_back();
+    return user;
 }
 
 inline parsed_line parse(const char* line, const char* source) {
@@ -214,18 +259,36 @@ inline parsed_line parse(const char* line, const char* source) {
     cursor address = c;
     r.ip = address.copy(" ", 49);
     c.pass_token();
+    const cursor after_address = c;
     // The time opens at the last blank and '[' before the line's first
     // quote; without one, after the placeholder and the remote user.
     if (const char* bracket = last_spaced_bracket(line, c.where())) {
         c.move_to(bracket);
-        return parse_from_time(r, c, source);
+    } else {
+        c.skip_white();
+        c.pass_token();  // placeholder
+        c.skip_white();
+        c.pass_token();  // remote user
+        c.skip_white();
     }
-    c.skip_white();
-    c.pass_token();  // placeholder
-    c.skip_white();
-    c.pass_token();  // remote user
-    c.skip_white();
+    r.user = user_before(after_address, c.where());
     return parse_from_time(r, c, source);
+}
+
+// A line of `length` bytes as the loader hands it over: a leading run of
+// zero bytes, blanks and tabs passed over, the rest read up to its first
+// zero byte.
+inline parsed_line parse(const char* line, std::size_t length, const char* source) {
+    std::size_t start = 0;
+    while (start < length && (line[start] == '\0' || line[start] == ' ' || line[start] == '\t')) {
+        ++start;
+    }
+    return parse(line + start, source);
+}
+
+inline std::string local_time_of(const log_entry& e) {
+    char room[LOCAL_TIME_ROOM];
+    return std::string(local_time_text(e, room));
 }
 
 // Whether the tuned parser's result agrees with the plain one: the same
@@ -234,12 +297,18 @@ inline bool agrees(const parsed_line& want, line_fault fault, const log_entry& e
     if (fault != want.fault) return false;
     if (fault != line_fault::none) return true;
     return want.ip == e.ip_address && want.method == e.method && want.url == e.url_path &&
-           want.status == e.status_code && want.bytes == e.bytes_sent && want.day == e.time.day &&
+           want.status == e.status_code &&
+           std::min<int64_t>(want.bytes, INT32_MAX) == e.bytes_sent && want.day == e.time.day &&
            want.month == e.time.month && want.year == e.time.year && want.hour == e.time.hour &&
            want.minute == e.time.minute && want.second == e.time.second &&
            want.offset == e.utc_offset_minutes && want.user_agent == e.user_agent &&
            want.source == e.source_file && want.whole_url == full_url_path(e) &&
-           want.whole_user_agent == full_user_agent(e) && want.invalid_time == has_invalid_time(e);
+           want.whole_user_agent == full_user_agent(e) &&
+           want.invalid_time == has_invalid_time(e) && want.bytes == body_bytes_of(e) &&
+           want.bytes_held == ((e.marks & ENTRY_BODY_BYTES_CLAMPED) != 0) &&
+           want.user == remote_user_text(e) && want.protocol == protocol_text(e) &&
+           want.referrer == referrer_text(e) && want.forwarded_for == forwarded_for_text(e) &&
+           want.local_time == local_time_of(e);
 }
 
 }  // namespace reference

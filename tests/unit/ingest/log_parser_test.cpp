@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ingest/field_scan.h"
 #include "ingest/month_names.h"
+#include "ingest/record_texts.h"
 #include "test_support.h"
 
 namespace {
 
 struct parsed {
     std::string ip, method, url;
-    int32_t status, bytes;
+    int32_t status;
+    int64_t bytes;
     log_time time;
     int32_t offset;
     std::string user_agent;
@@ -42,7 +46,8 @@ void expect_fields(const log_entry& entry, const parsed& want) {
     EXPECT_EQ(entry.method, want.method);
     EXPECT_EQ(entry.url_path, want.url);
     EXPECT_EQ(entry.status_code, want.status);
-    EXPECT_EQ(entry.bytes_sent, want.bytes);
+    EXPECT_EQ(body_bytes_of(entry), want.bytes);
+    EXPECT_EQ(entry.bytes_sent, std::min<int64_t>(want.bytes, INT32_MAX));
     EXPECT_EQ(entry.time.day, want.time.day);
     EXPECT_EQ(entry.time.month, want.time.month);
     EXPECT_EQ(entry.time.year, want.time.year);
@@ -104,11 +109,22 @@ TEST(parse_log_line, accepted_lines) {
         {"an offset that is not sign and four digits reads as 0",
          "h - - [10/Oct/2023:13:55:36 +02] \"GET /a HTTP/1.1\"" + TAIL,
          {"h", "GET", "/a", 200, 5, OCT10, 0, "ua"}},
-        {"numbers beyond 32 bits are held at the largest value",
+        {"numbers beyond 32 bits are held at the largest value, the body bytes are not",
          "h - - [10/Oct/99999999999:13:55:36 +0000] \"GET /a HTTP/1.1\" 99999999999 4294967296 "
          "\"-\" "
          "\"ua\"\n",
-         {"h", "GET", "/a", 2147483647, 2147483647, {10, 10, 2147483647, 13, 55, 36}, 0, "ua"}},
+         {"h", "GET", "/a", 2147483647, 4294967296, {10, 10, 2147483647, 13, 55, 36}, 0, "ua"}},
+        {"a body of 5 GB as nginx writes it",
+         "192.0.2.10 - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5368709120 \"-\" "
+         "\"ua\"\n",
+         {"192.0.2.10", "GET", "/a", 200, 5368709120, OCT10, 120, "ua"}},
+        {"nine digits leave the usual numbers' path",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 123456789 \"-\" \"ua\"\n",
+         {"h", "GET", "/a", 200, 123456789, OCT10, 120, "ua"}},
+        {"the largest 64-bit body",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 9223372036854775807 \"-\" "
+         "\"ua\"\n",
+         {"h", "GET", "/a", 200, INT64_MAX, OCT10, 120, "ua"}},
         {"an unclosed user agent keeps the rest of the line",
          "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"open\n",
          {"h", "GET", "/a", 200, 5, OCT10, 120, "open\n"}},
@@ -400,6 +416,127 @@ TEST(parse_log_line, fault_messages_name_their_landmark) {
         nullptr);
     EXPECT_NE(std::strstr(line_fault_message(line_fault::referrer), "Referrer-Feldes"), nullptr);
     EXPECT_NE(std::strstr(line_fault_message(line_fault::user_agent), "User-Agent"), nullptr);
+}
+
+// The fields that only the export of every field reads, each as the line
+// wrote it.
+TEST(parse_log_line, every_field_is_kept_as_logged) {
+    struct extra_case {
+        const char* why;
+        std::string line;
+        std::string user, protocol, referrer, forwarded_for, local_time;
+    };
+    const std::string long_referrer = "https://example.com/" + std::string(300, 'r');
+    const extra_case cases[] = {
+        {"the ordinary line, with the time written again from its fields",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n", "-",
+         "HTTP/1.1", "-", "-", "10/Oct/2023:13:55:36 +0200"},
+        {"nginx's packaged format appends X-Forwarded-For",
+         "h - - [10/Oct/2023:13:55:36 -0500] \"GET /a HTTP/2.0\" 200 5 \"https://r.example/\" "
+         "\"ua\" \"203.0.113.9, 10.0.0.1\"\n",
+         "-", "HTTP/2.0", "https://r.example/", "203.0.113.9, 10.0.0.1",
+         "10/Oct/2023:13:55:36 -0500"},
+        {"an unclosed forwarded field runs to the end",
+         "h - - [10/Oct/2023:13:55:36 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"  \"1.2.3.4",
+         "-", "HTTP/1.1", "-", "1.2.3.4", "10/Oct/2023:13:55:36 +0000"},
+        {"text after the agent that is not quoted is no forwarded field",
+         "h - - [10/Oct/2023:13:55:36 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\" x\n", "-",
+         "HTTP/1.1", "-", "-", "10/Oct/2023:13:55:36 +0000"},
+        {"a user with blanks and brackets, trailing blanks dropped",
+         "h - a [b] c  [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n",
+         "a [b] c", "HTTP/1.1", "-", "-", "10/Oct/2023:13:55:36 +0200"},
+        {"the protocol is the rest of the request after the target and its blanks",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a   HTTP/1.1 x\" 200 5 \"-\" \"ua\"\n", "-",
+         "HTTP/1.1 x", "-", "-", "10/Oct/2023:13:55:36 +0200"},
+        {"an ATYPICAL request has no protocol",
+         "h - - [10/Oct/2023:13:55:36 +0200] \"\\x16\\x03 x\" 400 0 \"-\" \"-\"\n", "-", "", "-",
+         "-", "10/Oct/2023:13:55:36 +0200"},
+        {"-0000 cannot be written again from the offset, so it is kept",
+         "h - - [10/Oct/2023:13:55:36 -0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n", "-",
+         "HTTP/1.1", "-", "-", "10/Oct/2023:13:55:36 -0000"},
+        {"an offset with 60 or more minutes is kept as written",
+         "h - - [10/Oct/2023:13:55:36 +0199] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n", "-",
+         "HTTP/1.1", "-", "-", "10/Oct/2023:13:55:36 +0199"},
+        {"a time of another shape is kept to its first ']'",
+         "h - - [10/Okt/2023:1:2:3 x] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n", "-", "HTTP/1.1",
+         "-", "-", "10/Okt/2023:1:2:3 x"},
+        {"texts too long for the record are kept beside the store whole",
+         "h - bob [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"" + long_referrer +
+             "\" \"ua\" \"-\"\n",
+         "bob", "HTTP/1.1", long_referrer, "-", "10/Oct/2023:13:55:36 +0200"},
+    };
+    for (const extra_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        log_entry entry = blank_entry();
+        ASSERT_EQ(parse_log_line(row.line.c_str(), row.line.size(), "f", entry), line_fault::none);
+        EXPECT_EQ(remote_user_text(entry), row.user);
+        EXPECT_EQ(protocol_text(entry), row.protocol);
+        EXPECT_EQ(referrer_text(entry), row.referrer);
+        EXPECT_EQ(forwarded_for_text(entry), row.forwarded_for);
+        char room[LOCAL_TIME_ROOM];
+        EXPECT_EQ(local_time_text(entry, room), row.local_time);
+    }
+    release_long_texts();
+}
+
+// A body past 64 bits is held at the largest value and marked, as no
+// number of the record can hold it.
+TEST(parse_log_line, a_body_past_64_bits_is_held_and_marked) {
+    const std::string line =
+        "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 9223372036854775808 \"-\" "
+        "\"ua\"\n";
+    log_entry entry = blank_entry();
+    ASSERT_EQ(parse_log_line(line.c_str(), line.size(), "f", entry), line_fault::none);
+    EXPECT_EQ(body_bytes_of(entry), INT64_MAX);
+    EXPECT_NE(entry.marks & ENTRY_BODY_BYTES_CLAMPED, 0u);
+    const std::string fits = with_request("GET /a HTTP/1.1");
+    ASSERT_EQ(parse_log_line(fits.c_str(), fits.size(), "f", entry), line_fault::none);
+    EXPECT_EQ(entry.marks & ENTRY_BODY_BYTES_CLAMPED, 0u);
+}
+
+// After copytruncate nginx writes on behind a run of zero bytes: a leading
+// run of them, blanks and tabs is passed over; a zero byte after any other
+// byte still ends the text.
+TEST(parse_log_line, a_leading_run_of_zero_bytes_and_blanks_is_passed_over) {
+    const std::string request = with_request("GET /a HTTP/1.1");
+    struct nul_case {
+        const char* why;
+        std::string line;
+        line_fault fault;
+    };
+    const nul_case cases[] = {
+        {"zero bytes alone", std::string(5, '\0') + request, line_fault::none},
+        {"zero bytes, blanks and tabs in any mix", std::string(" \0\t\0\0 ", 6) + request,
+         line_fault::none},
+        {"a run of a whole block and more", std::string(40, '\0') + request, line_fault::none},
+        {"a zero byte after the address ends the text",
+         "192.0.2.10" + std::string(1, '\0') + request.substr(10), line_fault::timestamp},
+    };
+    for (const nul_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        log_entry entry = blank_entry();
+        EXPECT_EQ(parse_log_line(row.line.c_str(), row.line.size(), "f", entry), row.fault);
+        if (row.fault == line_fault::none) expect_fields(entry, request_fields("GET", "/a"));
+    }
+}
+
+TEST(is_blank_line, zero_bytes_count_as_blank_only_among_white_space) {
+    struct blank_case {
+        const char* why;
+        std::string line;
+        bool blank;
+    };
+    const blank_case cases[] = {
+        {"nothing", "", true},
+        {"white space and a line end", " \t\r\n", true},
+        {"zero bytes alone, as a truncated log holds", std::string(8, '\0') + "\n", true},
+        {"zero bytes among blanks", std::string(" \0\t\0\r\n", 6), true},
+        {"a byte of text after zero bytes", std::string("\0\0x\n", 4), false},
+    };
+    for (const blank_case& row : cases) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(is_blank_line(row.line.data(), row.line.size()), row.blank);
+    }
 }
 
 TEST(line_helpers, skip_and_month) {

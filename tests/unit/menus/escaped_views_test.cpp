@@ -55,7 +55,7 @@ log_entry record_of(const texts& t) {
     std::snprintf(entry.user_agent, sizeof entry.user_agent, "%s", t.agent.c_str());
     std::snprintf(entry.source_file, sizeof entry.source_file, "%s", "access.log");
     entry.status_code = 200;
-    entry.bytes_sent = 5;
+    entry.body_bytes.set(5);
     entry.time = {5, 3, 2024, 7, 8, 9};
     return entry;
 }

@@ -59,7 +59,7 @@ log_entry record(const std::string& ip, const std::string& url, int32_t status, 
     set_field(entry.user_agent, "curl/8.0");
     set_field(entry.source_file, "/var/log/nginx/access.log");
     entry.status_code = status;
-    entry.bytes_sent = 2326;
+    entry.body_bytes.set(2326);
     entry.time = time;
     entry.utc_offset_minutes = offset_minutes;
     return entry;

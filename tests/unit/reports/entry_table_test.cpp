@@ -33,7 +33,7 @@ TEST_F(entry_table, rows_padded_in_bytes_and_long_values_written_whole) {
     log_entry plain = table_entry("192.0.2.10", 200);
     set_field(plain.url_path, "/index.html");
     set_field(plain.user_agent, "curl/8.0");
-    plain.bytes_sent = 2326;
+    plain.body_bytes.set(2326);
     plain.time = {5, 3, 2024, 7, 8, 9};
 
     log_entry wide = table_entry("2001:db8::1", -1);
@@ -41,7 +41,9 @@ TEST_F(entry_table, rows_padded_in_bytes_and_long_values_written_whole) {
     std::string long_url = "/" + std::string(299, 'u');
     set_field(wide.url_path, long_url);
     set_field(wide.user_agent, "Bär");  // "ä" counts as two bytes of the padding
-    wide.bytes_sent = 1234567;
+    // The true size of a 5 GB body, not the 32-bit field held below it.
+    wide.bytes_sent = 2147483647;
+    wide.body_bytes.set(5368709120);
     wide.time = {31, 12, 12345, 23, 59, 0};
     install_entries({plain, wide});
 
@@ -51,7 +53,7 @@ TEST_F(entry_table, rows_padded_in_bytes_and_long_values_written_whole) {
         "192.0.2.10       | GET     | /index.html            | 200    | 2326  | "
         "curl/8.0                             | 05.03.2024 07:08:09\n";
     std::string wide_row = "2001:db8::1      | ATYPICAL | " + long_url +
-                           " | -1     | 1234567 | Bär" + std::string(32, ' ') +
+                           " | -1     | 5368709120 | Bär" + std::string(32, ' ') +
                            " | 31.12.12345 23:59:00\n";
     EXPECT_EQ(output, HEAD + plain_row + wide_row + "\nInsgesamt 2 Einträge gefunden.\n");
 }

@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "filter/filter_set.h"
+#include "reports/entry_table.h"
+#include "reports/result_count.h"
 #include "test_support.h"
 
 namespace {
 
 struct traffic {
     int32_t status;
-    int32_t bytes;
+    int64_t bytes;
 };
 
 void install_traffic(const std::vector<traffic>& requests) {
@@ -20,7 +24,9 @@ void install_traffic(const std::vector<traffic>& requests) {
     for (const traffic& request : requests) {
         log_entry entry = blank_entry();
         entry.status_code = request.status;
-        entry.bytes_sent = request.bytes;
+        // The 32-bit field held as the parser holds it; the sums take the true size.
+        entry.bytes_sent = static_cast<int32_t>(std::min<int64_t>(request.bytes, INT32_MAX));
+        entry.body_bytes.set(request.bytes);
         entries.push_back(entry);
     }
     install_entries(entries);
@@ -67,6 +73,28 @@ TEST_F(statistics, counts_classes_sums_and_average) {
          "    Server-Fehler (5xx): 1\n"
          "    Gesamte übertragene Bytes: 6442450941\n"
          "    Durchschnittliche Bytes pro Anfrage: 2147483647\n"
+         "Zeitraum (UTC): 2024-01-01T00:00:00+00:00 bis 2024-01-01T00:00:00+00:00\n"},
+        {"bodies of 5 GB are summed at their true size",
+         {{200, 5368709120}, {200, 5368709121}},
+         {},
+         "    Gefilterte Einträge: 2 von 2\n"
+         "    Erfolgreiche Anfragen (200): 2\n"
+         "    Nicht gefunden (404): 0\n"
+         "    Server-Fehler (5xx): 0\n"
+         "    Gesamte übertragene Bytes: 10737418241\n"
+         "    Durchschnittliche Bytes pro Anfrage: 5368709120\n"
+         "Zeitraum (UTC): 2024-01-01T00:00:00+00:00 bis 2024-01-01T00:00:00+00:00\n"},
+        {"a sum past 64 bits is held at the largest value and said so; the average stays exact",
+         {{200, INT64_MAX}, {200, INT64_MAX}, {200, INT64_MAX - 2}},
+         {},
+         "    Gefilterte Einträge: 3 von 3\n"
+         "    Erfolgreiche Anfragen (200): 3\n"
+         "    Nicht gefunden (404): 0\n"
+         "    Server-Fehler (5xx): 0\n"
+         "    Gesamte übertragene Bytes: 9223372036854775807\n"
+         "    Hinweis: Die Summe übersteigt 9223372036854775807 Bytes und ist auf diesen Wert "
+         "begrenzt.\n"
+         "    Durchschnittliche Bytes pro Anfrage: 9223372036854775806\n"
          "Zeitraum (UTC): 2024-01-01T00:00:00+00:00 bis 2024-01-01T00:00:00+00:00\n"},
         {"no passing record: zeros and no average line",
          {{200, 10}, {404, 20}},
@@ -139,4 +167,27 @@ TEST_F(statistics, span_of_the_valid_instants) {
         const std::string average = "Durchschnittliche Bytes pro Anfrage: 0\n";
         EXPECT_EQ(output.substr(output.find(average) + average.size()), r.span) << output;
     }
+}
+
+// A batch run counts past 2^31 records: every count is written whole, with
+// the texts the dialogue's 32-bit counts get.
+TEST_F(statistics, counts_past_32_bits_are_written_whole) {
+    statistics_totals totals;
+    totals.passing = 3000000000;
+    totals.ok = 2500000000;
+    totals.not_found = 4294967296;
+    totals.server_errors = 1;
+    totals.bytes = 6000000000;
+    EXPECT_EQ(capture_stdout([&] { print_statistics(totals, 5000000000); }),
+              "\nSTATISTIKEN\n"
+              "    Gefilterte Einträge: 3000000000 von 5000000000\n"
+              "    Erfolgreiche Anfragen (200): 2500000000\n"
+              "    Nicht gefunden (404): 4294967296\n"
+              "    Server-Fehler (5xx): 1\n"
+              "    Gesamte übertragene Bytes: 6000000000\n"
+              "    Durchschnittliche Bytes pro Anfrage: 2\n");
+    EXPECT_EQ(capture_stdout([] { print_result_count(3000000000, 5000000000); }),
+              "\n  ERGEBNIS: \n    3000000000 von 5000000000 Einträgen entsprechen den Filtern\n");
+    EXPECT_EQ(capture_stdout([] { print_table_total(stdout, 2147483648); }),
+              "\nInsgesamt 2147483648 Einträge gefunden.\n");
 }
