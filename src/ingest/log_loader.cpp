@@ -27,6 +27,7 @@
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
+#include "store/worker_threads.h"
 
 namespace {
 
@@ -383,6 +384,7 @@ void load_regular_file(const char* path) {
 
 void set_load_options(load_options options) {
     loading = options;
+    set_worker_threads(options.threads);
 }
 
 void set_streaming_load(streaming_load settings) {

@@ -58,12 +58,13 @@ void set_load_observer(load_observer observer);
 // How the loads that follow read their files, as the load options of the
 // command line ask; both front ends take them.
 struct load_options {
-    bool gzip = false;  // --gz: gzip files are decompressed while reading
-    bool skip_bad_lines =
-        false;  // --skip-bad-lines: a line that does not fit is counted, not fatal
+    bool gzip = false;            // --gz: gzip files are decompressed while reading
+    bool skip_bad_lines = false;  // --skip-bad-lines: a line that does not fit is counted
+    unsigned threads = 0;         // --threads N: the threads of the parallel passes; 0: default
 };
 
-// Sets the options of the loads that follow; load_options{} at start.
+// Sets the options of the loads that follow, the threads of the parallel
+// passes among them; load_options{} at start.
 void set_load_options(load_options options);
 
 // The number of files the last load read to their end without a read

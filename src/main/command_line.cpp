@@ -65,19 +65,27 @@ constexpr shared_option SHARED_OPTIONS[] = {
     {"--version", "-V", command_kind::version},
 };
 
-// An option of the load, which both front ends take before the path, and
-// the setting it turns on.
+// An option of the load, which both front ends take before the path: a
+// setting it turns on, or a count it takes as its value.
 struct load_option {
     const char* name;
+    const char* values;
     const char* meaning;
     bool load_options::*setting;
+    unsigned load_options::*count;
 };
 
+// The most threads --threads takes.
+constexpr unsigned MOST_THREADS = 256;
+constexpr char THREADS_SHAPE[] = "eine Zahl von 1 bis 256";
+
 constexpr load_option LOAD_OPTIONS[] = {
-    {"--gz", "gzip-Dateien beim Lesen entpacken, im Verzeichnis auch .gz-Rotationen",
-     &load_options::gzip},
-    {"--skip-bad-lines", "Zeilen, die nicht dem Format entsprechen, überspringen und zählen",
-     &load_options::skip_bad_lines},
+    {"--gz", "", "gzip-Dateien beim Lesen entpacken, im Verzeichnis auch .gz-Rotationen",
+     &load_options::gzip, nullptr},
+    {"--skip-bad-lines", "", "Zeilen, die nicht dem Format entsprechen, überspringen und zählen",
+     &load_options::skip_bad_lines, nullptr},
+    {"--threads", "N", "Zeilen mit N Threads lesen (Vorgabe: die Kerne, höchstens 16)", nullptr,
+     &load_options::threads},
 };
 
 // One filter kind: its option (the exclusion is the same name after
@@ -137,6 +145,20 @@ bool is(const char* argument, const char* name) {
 // alone. Any other argument, "./--help" included, is a path.
 bool names_option(const char* argument) {
     return argument[0] == '-' && argument[1] != '\0';
+}
+
+// Reads a count from 1 to `most`: decimal digits only.
+bool read_count(const char* text, unsigned most, unsigned& count) {
+    if (*text == '\0') return false;
+    unsigned long value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + static_cast<unsigned long>(*p - '0');
+        if (value > most) return false;
+    }
+    if (value == 0) return false;
+    count = static_cast<unsigned>(value);
+    return true;
 }
 
 const load_option* find_load_option(const char* argument) {
@@ -250,7 +272,7 @@ class argument_reader {
         if (const load_option* row = find_load_option(argument)) {
             // A load option alone is the path it names.
             if (argc_ == 2) return take_path(argument);
-            return take_load_option(*row);
+            return take_load_option(at, *row);
         }
         // The dialogue takes no other option but the shared ones alone.
         if (end_ == front_end::dialogue) return fail(command_kind::usage);
@@ -283,10 +305,20 @@ class argument_reader {
     }
 
     // The dialogue takes the load options before its path only.
-    int take_load_option(const load_option& row) {
+    int take_load_option(int at, const load_option& row) {
         if (end_ == front_end::dialogue && line_.path != nullptr) return fail(command_kind::usage);
-        line_.load.*row.setting = true;
-        return 1;
+        if (row.setting != nullptr) {
+            line_.load.*row.setting = true;
+            return 1;
+        }
+        const char* value = at + 1 < argc_ ? argv_[at + 1] : nullptr;
+        unsigned count = 0;
+        if (value == nullptr || !read_count(value, MOST_THREADS, count)) {
+            report_bad_value(row.name, value == nullptr ? "" : value, THREADS_SHAPE);
+            return fail(command_kind::usage_error);
+        }
+        line_.load.*row.count = count;
+        return 2;
     }
 
     int take_path(const char* argument) {
@@ -400,7 +432,8 @@ void print_batch_help(const char* program) {
 // The load options' part of the help text.
 void print_load_help() {
     std::puts("\nLadeoptionen (vor dem Pfad, im Dialog wie im Stapelbetrieb):");
-    for (const load_option& row : LOAD_OPTIONS) print_option_line(row.name, "", row.meaning);
+    for (const load_option& row : LOAD_OPTIONS)
+        print_option_line(row.name, row.values, row.meaning);
 }
 
 }  // namespace

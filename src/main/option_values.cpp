@@ -85,7 +85,7 @@ bool append_text(const char* option, const char* const* values, int32_t is_exclu
 bool append_status_option(const char* option, const char* const* values, int32_t is_exclude) {
     status_filter filter{};
     if (!read_status_code(values[0], filter.code)) {
-        report_error(MSG_BAD_VALUE, shown_text(values[0]).c_str(), option, STATUS_SHAPE);
+        report_bad_value(option, values[0], STATUS_SHAPE);
         return false;
     }
     filter.is_exclude = is_exclude;
@@ -97,7 +97,7 @@ bool append_time_option(const char* option, const char* const* values, int32_t i
     time_filter filter{};
     for (int k = 0; k < 2; ++k) {
         if (!read_time(values[k], k == 0 ? filter.start : filter.end)) {
-            report_error(MSG_BAD_VALUE, shown_text(values[k]).c_str(), option, TIME_SHAPE);
+            report_bad_value(option, values[k], TIME_SHAPE);
             return false;
         }
     }
@@ -115,7 +115,7 @@ bool append_ip_option(const char* option, const char* const* values, int32_t is_
     // it stands.
     address_block block;
     if (names_block(values[0]) && !read_block(values[0], block)) {
-        report_error(MSG_BAD_VALUE, values[0], option, BLOCK_SHAPE);
+        report_bad_value(option, values[0], BLOCK_SHAPE);
         return false;
     }
     return append_text<ip_filter, &ip_filter::ip_address>(option, values, is_exclude);
@@ -127,6 +127,10 @@ bool append_user_agent_option(const char* option, const char* const* values, int
 
 bool append_url_option(const char* option, const char* const* values, int32_t is_exclude) {
     return append_text<url_filter, &url_filter::pattern>(option, values, is_exclude);
+}
+
+void report_bad_value(const char* option, const char* value, const char* expected) {
+    report_error(MSG_BAD_VALUE, shown_text(value).c_str(), option, expected);
 }
 
 bool accept_file_value(const char* option, const char* file) {

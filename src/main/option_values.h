@@ -15,6 +15,10 @@ bool append_ip_option(const char* option, const char* const* values, int32_t is_
 bool append_user_agent_option(const char* option, const char* const* values, int32_t is_exclude);
 bool append_url_option(const char* option, const char* const* values, int32_t is_exclude);
 
+// Reports one "ERROR:" line: `value` (escaped) is no value for `option`,
+// which expects what `expected` says.
+void report_bad_value(const char* option, const char* value, const char* expected);
+
 // True when `file`, the file name after `option`, is not empty; else
 // reports the empty value.
 bool accept_file_value(const char* option, const char* file);

@@ -146,6 +146,14 @@ TEST_F(command_line_reading, front_end_and_what_the_line_asks_for) {
          "access.log",
          0,
          ""},
+        {"a thread count of 0 is refused",
+         {"--threads", "0", "--count", "-"},
+         front_end::batch,
+         command_kind::usage_error,
+         nullptr,
+         0,
+         "ERROR: Ungültiger Wert '0' für Option '--threads' (erwartet: eine Zahl von 1 bis "
+         "256).\n"},
         {"the batch mode takes load options anywhere",
          {"--count", "-", "--skip-bad-lines"},
          front_end::batch,
@@ -223,4 +231,6 @@ TEST_F(command_line_reading, load_options_turn_on_their_settings) {
         EXPECT_EQ(line.load.gzip, r.gzip);
         EXPECT_EQ(line.load.skip_bad_lines, r.skip_bad_lines);
     }
+    argument_vector threads({"--count", "--threads", "7", "-"});
+    EXPECT_EQ(read_command_line(threads.argc(), threads.argv(), front_end::batch).load.threads, 7u);
 }
