@@ -13,6 +13,7 @@
 #include "filter/category_rules.h"
 #include "ingest/log_store.h"
 #include "ingest/record_texts.h"
+#include "store/worker_threads.h"
 
 namespace {
 
@@ -294,22 +295,32 @@ void judge_category(filter_category category, word_records& word, std::size_t w)
     }
 }
 
-// Decides every planned rule over the store, a word of records at a time,
-// each record's fields fetched a few records ahead. Nothing planned: no
-// record is read.
-void walk_store() {
-    plan_fetches();
-    if (fetched.count == 0) return;
+// Words of the sets a worker thread decides at least: fewer cost more to
+// hand over than they take.
+constexpr std::size_t WORDS_PER_WORKER = 256;
+
+// Decides every planned rule on the records of words [first, last), a word
+// at a time, each record's fields fetched a few records ahead. Writes only
+// those words of the planned sets, so ranges may be decided side by side.
+void decide_words(std::size_t first, std::size_t last) {
     const int32_t total = total_entries;
-    const std::size_t words =
-        (static_cast<std::size_t>(std::max(total, int32_t{0})) + RECORDS_PER_WORD - 1) /
-        RECORDS_PER_WORD;
-    for (std::size_t w = 0; w < words; ++w) {
+    for (std::size_t w = first; w < last; ++w) {
         const auto low = static_cast<int32_t>(w * RECORDS_PER_WORD);
         const int32_t in_word = std::min(total - low, RECORDS_PER_WORD);
         word_records word{all_entries + low, in_word, total - low - in_word, true};
         for (const category_row& row : FILTER_CATEGORIES) judge_category(row.category, word, w);
     }
+}
+
+// Decides every planned rule over the store, ranges of words on worker
+// threads. Nothing planned: no record is read.
+void walk_store() {
+    plan_fetches();
+    if (fetched.count == 0) return;
+    const std::size_t words =
+        (static_cast<std::size_t>(std::max(total_entries, int32_t{0})) + RECORDS_PER_WORD - 1) /
+        RECORDS_PER_WORD;
+    run_in_ranges(words, WORDS_PER_WORKER, decide_words);
 }
 
 bool store_changed() {

@@ -15,6 +15,7 @@
 #include "ingest/log_store.h"
 #include "ingest/long_texts.h"
 #include "reference_filter.h"
+#include "store/worker_threads.h"
 #include "test_support.h"
 
 namespace {
@@ -281,6 +282,21 @@ TEST_F(match_sets_test, passing_set_agrees_over_several_blocks_of_words) {
     run_sequence({add(C::status, 1, INCLUDE), add(C::user_agent, 1, EXCLUDE), OR_MODE,
                   add(C::url, 0, INCLUDE), remove(C::status, 0), AND_MODE, add(C::url, 1, INCLUDE),
                   CATEGORY_MODE});
+}
+
+// New filters decided on several threads, each over its range of words,
+// give the sets one thread gives: ranges that end inside a block of the
+// combination, and the last word partly used.
+TEST_F(match_sets_test, sets_decided_on_several_threads_agree) {
+    install_entries(varied_records(2 * 32768 + 77));
+    for (const unsigned threads : {2u, 3u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        set_worker_threads(threads);
+        run_sequence({add(C::status, 1, INCLUDE), add(C::user_agent, 1, EXCLUDE),
+                      add(C::ip, 0, EXCLUDE), OR_MODE, add(C::url, 0, INCLUDE),
+                      add(C::time, 0, INCLUDE), add(C::method, 1, EXCLUDE)});
+    }
+    set_worker_threads(0);
 }
 
 TEST_F(match_sets_test, the_sets_follow_the_store) {
