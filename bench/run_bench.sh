@@ -407,6 +407,11 @@ dialogue_rows() {
         echo "decide (b) again, whole store, $n|decide_status_ip/$n|floor_loop/$n|-|le"
         echo "decide (c) again, whole store, $n|decide_substrings/$n|floor_loop/$n|-|le"
     done
+    # A new substring filter is decided on every core: at most 50 ms at the
+    # largest size (10M records with BENCH_SIZES="... 10000000").
+    local largest=${sizes[-1]}
+    echo "add UA substring to (c), $largest, against 50 ms|add_user_agent/$largest|limit_50ms|1|le"
+    echo "add URL substring to (c), $largest, against 50 ms|add_url/$largest|limit_50ms|1|le"
 }
 
 # The store's size for each count, as the floor of the resident set (KiB),
@@ -416,6 +421,7 @@ store_floors() {
         echo "store_$n $(awk -v c="$(capacity_for "$n")" 'BEGIN { printf "%.0f", c * 1788 / 1024 }')"
     done >> "$samples"
     echo "limit_64mib 65536" >> "$samples"
+    echo "limit_50ms 0.05" >> "$samples"
     # The fields kept for the export of every field, in bytes per line
     # beside the store, against the record's 1788.
     if [[ " ${sizes[*]} " == *" 1000000 "* ]]; then
