@@ -24,6 +24,7 @@
 #include "ingest/log_loader.h"
 #include "ingest/log_store.h"
 #include "main/command_line.h"
+#include "main/help_text.h"
 #include "reports/csv_export.h"
 #include "reports/entry_table.h"
 #include "reports/rankings.h"

@@ -1,6 +1,4 @@
-// The command line: one table of the options both front ends take, one of
-// the batch filters and one of its actions; the reading of the arguments
-// and the help text walk them.
+// The reading of the command line, row by row of the option table.
 #include "main/command_line.h"
 
 #include <cstdint>
@@ -12,8 +10,8 @@
 #include "console/messages.h"
 #include "console/terminal_text.h"
 #include "filter/filter_set.h"
+#include "main/option_table.h"
 #include "main/option_values.h"
-#include "veldrask_version.h"
 
 namespace {
 
@@ -28,114 +26,14 @@ constexpr char MSG_NO_INPUT[] =
     "ERROR: Keine Eingabe angegeben (eine Log-Datei, ein Verzeichnis oder - für die "
     "Standardeingabe).\n";
 constexpr char MSG_TWO_INPUTS[] = "ERROR: Mehr als eine Eingabe angegeben: '%s' und '%s'.\n";
-constexpr char MSG_VERSION[] = "veldrask %s\n";
 constexpr char MSG_TWO_ON_STANDARD_OUTPUT[] =
     "ERROR: Option '--export -' schreibt auf die Standardausgabe, ebenso '%s'.\n";
-
-// How the export treats what stands at its name, for the help text.
-constexpr const char* EXPORT_TARGET_HELP[] = {
-    "--export -: die CSV auf die Standardausgabe (nicht neben einer anderen Aktion, die",
-    "  dorthin schreibt, auch keinem zweiten --export -; die Warnung dann auf der",
-    "  Standardfehlerausgabe).",
-    "Exportziel: symbolische Links werden bis zum Ziel verfolgt und bleiben Links; Geräte,",
-    "  FIFOs und Sockets werden beschrieben, nie ersetzt; eine ersetzte Datei behält ihre",
-    "  Rechte, Eigentümer und Gruppe, soweit erlaubt.",
-};
 
 // The export's file name that stands for standard output.
 constexpr char STANDARD_OUTPUT_NAME[] = "-";
 
 constexpr char MSG_TWO_MODES[] =
     "ERROR: Die Optionen '--or' und '--or-within' schließen einander aus.\n";
-
-constexpr char EXCLUSION_PREFIX[] = "--not-";
-constexpr char OR_OPTION[] = "--or";
-constexpr char OR_WITHIN_OPTION[] = "--or-within";
-
-// An option that both front ends take, in its long and its short form, and
-// what it asks for.
-struct shared_option {
-    const char* name;
-    const char* short_name;
-    command_kind asks_for;
-};
-
-constexpr shared_option SHARED_OPTIONS[] = {
-    {"--help", "-h", command_kind::help},
-    {"--version", "-V", command_kind::version},
-};
-
-// An option of the load, which both front ends take before the path: a
-// setting it turns on, or a count it takes as its value.
-struct load_option {
-    const char* name;
-    const char* values;
-    const char* meaning;
-    bool load_options::*setting;
-    unsigned load_options::*count;
-};
-
-// The most threads --threads takes.
-constexpr unsigned MOST_THREADS = 256;
-constexpr char THREADS_SHAPE[] = "eine Zahl von 1 bis 256";
-
-constexpr load_option LOAD_OPTIONS[] = {
-    {"--gz", "", "gzip-Dateien beim Lesen entpacken, im Verzeichnis auch .gz-Rotationen",
-     &load_options::gzip, nullptr},
-    {"--skip-bad-lines", "", "Zeilen, die nicht dem Format entsprechen, überspringen und zählen",
-     &load_options::skip_bad_lines, nullptr},
-    {"--threads", "N", "Zeilen mit N Threads lesen (Vorgabe: die Kerne, höchstens 16)", nullptr,
-     &load_options::threads},
-};
-
-// One filter kind: its option (the exclusion is the same name after
-// "--not-"), its values as the help names them, what it selects.
-struct filter_option {
-    const char* name;
-    const char* values;
-    const char* meaning;
-    int32_t value_count;
-    const char* values_wanted;  // for a missing value
-    filter_category category;
-    bool (*append)(const char* option, const char* const* values, int32_t is_exclude);
-};
-
-constexpr filter_option FILTER_OPTIONS[] = {
-    {"--status", "N", "Status-Code gleich N", 1, "einen Status-Code", filter_category::status,
-     append_status_option},
-    {"--method", "TEXT", "HTTP-Methode enthält TEXT (Groß-/Kleinschreibung egal)", 1,
-     "einen Suchtext", filter_category::method, append_method_option},
-    {"--ip", "ADRESSE", "IP-Adresse gleich ADRESSE", 1, "eine IP-Adresse", filter_category::ip,
-     append_ip_option},
-    {"--time", "VON BIS", "Zeit von VON bis BIS, je YYYY-MM-DDTHH:MM:SS (Uhrzeit des Logs)", 2,
-     "zwei Zeitpunkte (YYYY-MM-DDTHH:MM:SS)", filter_category::time, append_time_option},
-    {"--user-agent", "TEXT", "User Agent enthält TEXT (Groß-/Kleinschreibung egal)", 1,
-     "einen Suchtext", filter_category::user_agent, append_user_agent_option},
-    {"--url", "TEXT", "URL-Pfad enthält TEXT (Groß-/Kleinschreibung egal)", 1, "einen Suchtext",
-     filter_category::url, append_url_option},
-};
-
-struct action_option {
-    const char* name;
-    const char* values;
-    const char* meaning;
-    batch_action action;
-    int32_t value_count;
-};
-
-constexpr action_option ACTION_OPTIONS[] = {
-    {"--count", "", "Anzahl der passenden Einträge (Ergebniszeile des Status-Panels)",
-     batch_action::count, 0},
-    {"--stats", "", "Statistiken der passenden Einträge", batch_action::statistics, 0},
-    {"--top-ips", "", "die 20 häufigsten IP-Adressen", batch_action::top_ips, 0},
-    {"--top-user-agents", "", "die 20 häufigsten User Agents", batch_action::top_user_agents, 0},
-    {"--table", "", "Tabelle der passenden Einträge (ohne Rückfrage)", batch_action::table, 0},
-    {"--export", "DATEI", "Timesketch-CSV der passenden Einträge nach DATEI (Name wie angegeben)",
-     batch_action::export_csv, 1},
-    {"--top-urls", "", "die 20 häufigsten URL-Pfade", batch_action::top_url_paths, 0},
-    {"--timeline", "", "Anfragen pro Stunde (UTC), über 2000 Stunden pro Tag",
-     batch_action::timeline, 0},
-};
 
 bool is(const char* argument, const char* name) {
     return std::strcmp(argument, name) == 0;
@@ -371,71 +269,6 @@ class argument_reader {
     bool mode_given_ = false;
 };
 
-void print_usage(const char* program) {
-    std::printf("Verwendung: %s <nginx-log-datei-oder-verzeichnis>\n", program);
-    std::puts("Unterstützte Formate: .log Dateien, sowie für rotierte Logs: .log.1 etc.");
-    std::puts("Optionen:");
-    std::puts("  -h, --help       diese Hilfe anzeigen");
-    std::puts("  -V, --version    Versionsnummer anzeigen");
-    std::puts("Beispiele:");
-    std::printf("  %s /var/log/nginx/access.log     (einzelne .log Datei)\n", program);
-    std::printf("  %s /var/log/nginx/               (Verzeichnis mit .log Dateien)\n", program);
-    std::puts("\nRotierte nginx-Logs (.gz-Archive) müssen manuell dekomprimiert werden:");
-    std::puts("  1. Dekomprimieren: gunzip /var/log/nginx/*.gz");
-    std::printf("  2. Dann ausführen: %s /var/log/nginx/\n", program);
-}
-
-// One line of the option lists: the option with its values, then what it does.
-void print_option_line(const char* name, const char* values, const char* meaning) {
-    char left[64];
-    std::snprintf(left, sizeof left, "%s %s", name, values);
-    std::printf("  %-22s %s\n", left, meaning);
-}
-
-// The batch mode's part of the help text, with examples.
-void print_batch_help(const char* program) {
-    std::puts("\nStapelbetrieb (ohne Menüs, ein Durchgang über Logs beliebiger Größe):");
-    std::printf("  %s [--or] [FILTER ...] AKTION ... <log-datei | verzeichnis | ->\n", program);
-    std::puts("Filter (je bis zu 100 pro Kategorie; Texte dürfen Leerzeichen enthalten):");
-    for (const filter_option& row : FILTER_OPTIONS) {
-        print_option_line(row.name, row.values, row.meaning);
-    }
-    print_option_line("--not-FILTER", "...", "derselbe Filter als Ausschluss (--not-status 200)");
-    print_option_line("--ip", "NETZ/BITS",
-                      "IP-Adresse im Netz, BITS Präfixlänge (203.0.113.0/24, 2001:db8::/32)");
-    print_option_line(OR_OPTION, "", "OR-Modus: einer der Einschlussfilter genügt (sonst AND);");
-    std::printf("  %-22s %s\n", "", "Ausschlussfilter schließen immer aus");
-    print_option_line(OR_WITHIN_OPTION, "",
-                      "KATEGORIE-Modus: ODER innerhalb, UND zwischen Kategorien");
-    std::puts("Aktionen (beliebig viele, Ausgabe in der angegebenen Reihenfolge):");
-    for (const action_option& row : ACTION_OPTIONS) {
-        print_option_line(row.name, row.values, row.meaning);
-    }
-    std::puts("Eingabe: eine Datei oder ein Verzeichnis wie oben, oder - für die Standardeingabe.");
-    std::puts("Berichte auf der Standardausgabe, Fehler auf der Standardfehlerausgabe.");
-    for (const char* line : EXPORT_TARGET_HELP) std::puts(line);
-    std::puts("Exit-Status: 0 Erfolg, 1 Fehler beim Lesen oder Schreiben, 2 falscher Aufruf.");
-    std::puts("Beispiele:");
-    std::printf("  %s --status 404 --count /var/log/nginx/\n", program);
-    std::printf("  zcat /var/log/nginx/access.log.*.gz | %s --status 404 --export scan.csv -\n",
-                program);
-    std::printf(
-        "  %s --or --status 500 --status 503 --not-user-agent bot --stats --top-ips "
-        "access.log\n",
-        program);
-    std::printf(
-        "  %s --time 2025-01-18T00:00:00 2025-01-18T23:59:59 --url /wp-login.php "
-        "--table access.log\n",
-        program);
-}
-
-// The load options' part of the help text.
-void print_load_help() {
-    std::puts("\nLadeoptionen (vor dem Pfad, im Dialog wie im Stapelbetrieb):");
-    for (const load_option& row : LOAD_OPTIONS)
-        print_option_line(row.name, row.values, row.meaning);
-}
-
 }  // namespace
 
 front_end front_end_of(int argc, char** argv) {
@@ -449,28 +282,4 @@ front_end front_end_of(int argc, char** argv) {
 
 command_line read_command_line(int argc, char** argv, front_end end) {
     return argument_reader(argc, argv, end).read_all();
-}
-
-int answer_command(const command_line& line, const char* program_as_called) {
-    // The name the program was called by is the caller's text.
-    const std::string shown_program = shown_text(program_as_called);
-    const char* program = shown_program.c_str();
-    switch (line.kind) {
-        case command_kind::help:
-            print_usage(program);
-            print_batch_help(program);
-            print_load_help();
-            return 0;
-        case command_kind::version:
-            std::printf(MSG_VERSION, VELDRASK_VERSION);
-            return 0;
-        case command_kind::usage:
-            print_usage(program);
-            return 1;
-        case command_kind::usage_error:
-            return 2;
-        case command_kind::run:
-            break;
-    }
-    return 0;
 }

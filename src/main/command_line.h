@@ -59,10 +59,4 @@ front_end front_end_of(int argc, char** argv);
 // ends the reading. Never reads a file.
 command_line read_command_line(int argc, char** argv, front_end end);
 
-// Answers a command line that asks for no run: writes the help text, the
-// version line or the usage text on standard output (nothing after a usage
-// error, which is reported already) and returns the exit status, 0 after
-// help and version, 1 after the usage, 2 after a usage error.
-int answer_command(const command_line& line, const char* program);
-
 #endif

@@ -13,6 +13,7 @@
 #include "ingest/log_store.h"
 #include "main/batch_run.h"
 #include "main/command_line.h"
+#include "main/help_text.h"
 #include "main/main_menu.h"
 #include "reports/address_numbers.h"
 
