@@ -59,6 +59,15 @@ char* put_json_text(char* out, std::string_view text) {
     return ::put_json_text(out, text.data(), text.size());
 }
 
+// A text among the record's extra texts (`texts`, extra_texts_of's), read
+// a block at a time up to the end of them all: each ends in a zero byte.
+// A text that lies elsewhere is read alone.
+char* put_extra_text(char* out, std::string_view text, std::string_view texts) {
+    const char* end = texts.data() + texts.size();
+    if (text.data() < texts.data() || text.data() >= end) return put_json_text(out, text);
+    return ::put_json_text(out, text.data(), static_cast<std::size_t>(end - text.data()));
+}
+
 // `seconds` in microseconds, written exactly whatever its size.
 char* put_microseconds(char* out, int64_t seconds) {
     out = put_decimal(out, seconds);
@@ -92,26 +101,35 @@ char* jsonl_row_writer::put_row(char* out, const log_entry& entry) {
     out = put_fixed(out, ROW_FIXED_TEXTS);
     out = put_again(out, ip, ip_end);
     out = put_fixed(out, ROW_REMOTE_USER);
-    out = put_json_text(out, remote_user_text(entry));
+    const std::string_view extra = extra_texts_of(entry);
+    const line_texts texts = line_texts_of(entry);
+    out = put_extra_text(out, texts.remote_user, extra);
     out = put_fixed(out, ROW_METHOD);
     out = put_again(out, method, method_end);
     out = put_fixed(out, ROW_URL_PATH);
     out = put_again(out, url, url_end);
     out = put_fixed(out, ROW_PROTOCOL);
-    out = put_json_text(out, protocol_text(entry));
+    out = put_extra_text(out, texts.protocol, extra);
     out = put_fixed(out, ROW_STATUS_CODE);
     out = put_decimal(out, entry.status_code);
     out = put_fixed(out, ROW_BYTES_SENT);
     out = put_decimal(out, body_bytes_of(entry));
     out = put_fixed(out, ROW_REFERRER);
-    out = put_json_text(out, referrer_text(entry));
+    out = put_extra_text(out, texts.referrer, extra);
     out = put_fixed(out, ROW_USER_AGENT);
     out = put_json_text(out, user_agent_text(entry));
     out = put_fixed(out, ROW_FORWARDED_FOR);
-    out = put_json_text(out, forwarded_for_text(entry));
+    out = put_extra_text(out, texts.forwarded_for, extra);
     out = put_fixed(out, ROW_LOCAL_TIME);
     char local_time_room[LOCAL_TIME_ROOM];
-    out = put_json_text(out, local_time_text(entry, local_time_room));
+    const std::string_view local_time = local_time_text(entry, local_time_room);
+    // Written again from the time fields, it holds only digits, letters
+    // and "/: +-".
+    if (local_time.data() == local_time_room) {
+        out = put_again(out, local_time.data(), local_time.data() + local_time.size());
+    } else {
+        out = put_extra_text(out, local_time, extra);
+    }
     out = put_fixed(out, ROW_SOURCE_FILE);
     out = put_json_text(out, entry.source_file);
     out = put_fixed(out, ROW_LINE_NUMBER);
