@@ -388,11 +388,13 @@ std::string export_path(const char* name) {
     return output_dir + "/" + name;
 }
 
+// The export dialog `Dialog` answered with the export's name.
+template <void (*Dialog)() = export_filtered_entries>
 void run_export() {
     std::string answer = export_path(EXPORT_NAME) + "\n";
     std::FILE* input = fmemopen(answer.data(), answer.size(), "r");
     set_console_input(input);
-    export_filtered_entries();
+    Dialog();
     set_console_input(stdin);
     std::fclose(input);
 }
@@ -408,15 +410,20 @@ void start_clean(benchmark::State& state, const std::string& path) {
     state.ResumeTiming();
 }
 
-template <void (*Prepare)()>
+constexpr char CSV_SUFFIX[] = ".csv";
+constexpr char JSONL_SUFFIX[] = ".jsonl";
+
+// The export through `Dialog`, which writes the name with `Suffix`.
+template <void (*Prepare)(), void (*Dialog)() = export_filtered_entries,
+          const char* Suffix = CSV_SUFFIX>
 void export_passing(benchmark::State& state) {
     store_prefix prefix(static_cast<int32_t>(state.range(0)));
     Prepare();
     quiet_stdout quiet;
-    const std::string path = export_path(EXPORT_NAME) + ".csv";
+    const std::string path = export_path(EXPORT_NAME) + Suffix;
     for (auto _ : state) {
         start_clean(state, path);
-        run_export();
+        run_export<Dialog>();
     }
     state.SetItemsProcessed(state.iterations() * total_entries);
 }
@@ -520,6 +527,7 @@ void register_benchmarks() {
     add("timeline_status_ip", report<status_and_address_filters, show_timeline>, true);
     add("export_floor", export_floor<no_filters, false>, false);
     add("export", export_passing<no_filters>, false);
+    add("export_jsonl", export_passing<no_filters, export_all_fields, JSONL_SUFFIX>, false);
 
     add("decide_status_ip", decide_again<status_and_address_filters>, true);
     add("decide_substrings", decide_again<substring_filters>, true);
@@ -588,7 +596,8 @@ int main(int argc, char** argv) {
         quiet_stdout quiet;
         cleanup_memory();
     }
-    std::remove((export_path(EXPORT_NAME) + ".csv").c_str());
+    std::remove((export_path(EXPORT_NAME) + CSV_SUFFIX).c_str());
+    std::remove((export_path(EXPORT_NAME) + JSONL_SUFFIX).c_str());
     std::remove(export_path(FLOOR_NAME).c_str());
     return 0;
 }

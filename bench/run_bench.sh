@@ -340,6 +340,7 @@ table_rows() {
         echo "timeline, no filter, $n|timeline_no_filter/$n|walk_time_no_filter/$n|3|le"
     done | awk '!seen[$0]++'
     echo "export of 1000000 records|export/1000000|export_floor/1000000|2|le"
+    echo "JSON Lines export of 1000000 records|export_jsonl/1000000|export/1000000|2|le"
     echo "kept fields beside the store, bytes per line of 1000000|extra_text_bytes_1000000|record_bytes|0.05|le"
     dialogue_rows
     batch_rows

@@ -55,6 +55,11 @@ inline constexpr record_part SOURCE_FILE_PART{offsetof(log_entry, source_file), 
 // "YYYY-MM-DD HH:MM:SS" with its terminator, or the shorter "UNKNOWN".
 inline constexpr record_part PARSING_TIMESTAMP_PART{offsetof(log_entry, parsing_timestamp), 20};
 
+// The line number and the texts that only the export of every field reads.
+inline constexpr record_part EXTRA_TEXTS_PART{
+    offsetof(log_entry, line_number),
+    offsetof(log_entry, user_agent) - offsetof(log_entry, line_number)};
+
 // Calls `at(offset)` for offsets whose cache lines together hold `part`:
 // its first byte, one byte a cache line further each, and its last byte,
 // since a record starts anywhere within a cache line.

@@ -2,6 +2,7 @@
 // and the time as logged written again from the time fields.
 #include "ingest/record_texts.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +43,16 @@ std::string_view referrer_text(const log_entry& entry) {
 
 std::string_view forwarded_for_text(const log_entry& entry) {
     return extra_text(entry, FORWARDED_FOR);
+}
+
+line_texts line_texts_of(const log_entry& entry) {
+    std::string_view texts = extra_texts_of(entry);
+    std::string_view found[FORWARDED_FOR + 1];
+    for (std::string_view& text : found) {
+        text = texts.substr(0, texts.find('\0'));
+        texts.remove_prefix(std::min(texts.size(), text.size() + 1));
+    }
+    return {found[REMOTE_USER], found[PROTOCOL], found[REFERRER], found[FORWARDED_FOR]};
 }
 
 // Without the mark the parser read the time as nginx writes it,

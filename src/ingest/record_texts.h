@@ -80,6 +80,15 @@ std::string_view referrer_text(const log_entry& entry);
 // writes $http_x_forwarded_for; "-" when the line has none.
 std::string_view forwarded_for_text(const log_entry& entry);
 
+// The four texts above at once, found in one walk over the extra texts.
+struct line_texts {
+    std::string_view remote_user;
+    std::string_view protocol;
+    std::string_view referrer;
+    std::string_view forwarded_for;
+};
+line_texts line_texts_of(const log_entry& entry);
+
 // Room for the time as logged when it is written again from the record.
 inline constexpr std::size_t LOCAL_TIME_ROOM = 32;
 

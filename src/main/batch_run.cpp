@@ -189,6 +189,7 @@ class table_report : public batch_report {
 // window.
 class export_report : public batch_report {
    public:
+    explicit export_report(export_format format) : file_(format) {}
     // "-" is standard output.
     bool open(const char* name) {
         if (std::strcmp(name, STANDARD_OUTPUT_NAME) != 0) return file_.open(name);
@@ -228,8 +229,11 @@ std::unique_ptr<batch_report> make_report(const batch_step& step, bool first) {
             }
             return std::make_unique<table_report>(spool);
         }
-        case batch_action::export_csv: {
-            auto report = std::make_unique<export_report>();
+        case batch_action::export_csv:
+        case batch_action::export_jsonl: {
+            auto report = std::make_unique<export_report>(step.action == batch_action::export_csv
+                                                              ? export_format::csv
+                                                              : export_format::jsonl);
             if (!report->open(step.file)) return nullptr;
             return report;
         }

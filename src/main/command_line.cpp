@@ -27,7 +27,7 @@ constexpr char MSG_NO_INPUT[] =
     "Standardeingabe).\n";
 constexpr char MSG_TWO_INPUTS[] = "ERROR: Mehr als eine Eingabe angegeben: '%s' und '%s'.\n";
 constexpr char MSG_TWO_ON_STANDARD_OUTPUT[] =
-    "ERROR: Option '--export -' schreibt auf die Standardausgabe, ebenso '%s'.\n";
+    "ERROR: Option '%s' schreibt auf die Standardausgabe, ebenso '%s'.\n";
 
 // The export's file name that stands for standard output.
 constexpr char STANDARD_OUTPUT_NAME[] = "-";
@@ -97,10 +97,16 @@ const action_option* find_action(const char* argument) {
     return nullptr;
 }
 
+// Whether `step` is an export, which writes to its file.
+bool is_export(const batch_step& step) {
+    return step.action == batch_action::export_csv || step.action == batch_action::export_jsonl;
+}
+
 // The option that gave `step`, as the help names it ("--export -" for the
 // export to standard output).
 const char* step_option_name(const batch_step& step) {
     if (step.action == batch_action::export_csv) return "--export -";
+    if (step.action == batch_action::export_jsonl) return "--export-jsonl -";
     for (const action_option& row : ACTION_OPTIONS) {
         if (row.action == step.action) return row.name;
     }
@@ -126,8 +132,9 @@ class argument_reader {
         }
         if (line_.steps.empty()) return usage_error(MSG_NO_ACTION);
         if (line_.path == nullptr) return usage_error(MSG_NO_INPUT);
-        if (const char* other = beside_standard_output()) {
-            report_error(MSG_TWO_ON_STANDARD_OUTPUT, other);
+        const char* export_there = nullptr;
+        if (const char* other = beside_standard_output(export_there)) {
+            report_error(MSG_TWO_ON_STANDARD_OUTPUT, export_there, other);
             return ending(command_kind::usage_error);
         }
         return std::move(line_);
@@ -143,17 +150,17 @@ class argument_reader {
         return ending(command_kind::usage_error);
     }
 
-    // The option of a second action that writes to standard output when
-    // "--export -" does; null when there is none.
-    const char* beside_standard_output() const {
-        const char* found = nullptr;
+    // The option of a second action that writes to standard output when an
+    // export to "-" does, that export's option put in `found`; null when
+    // there is none.
+    const char* beside_standard_output(const char*& found) const {
         const char* other = nullptr;
         for (const batch_step& step : line_.steps) {
-            const bool to_standard_output = step.action != batch_action::export_csv ||
-                                            std::strcmp(step.file, STANDARD_OUTPUT_NAME) == 0;
+            const bool to_standard_output =
+                !is_export(step) || std::strcmp(step.file, STANDARD_OUTPUT_NAME) == 0;
             if (!to_standard_output) continue;
             const char* name = step_option_name(step);
-            if (step.action == batch_action::export_csv && found == nullptr) {
+            if (is_export(step) && found == nullptr) {
                 found = name;
             } else if (other == nullptr) {
                 other = name;

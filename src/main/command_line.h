@@ -17,6 +17,7 @@ enum class batch_action {
     export_csv,
     top_url_paths,
     timeline,
+    export_jsonl,
 };
 
 // One action as given on the command line.

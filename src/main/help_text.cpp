@@ -20,6 +20,7 @@ constexpr const char* EXPORT_TARGET_HELP[] = {
     "Exportziel: symbolische Links werden bis zum Ziel verfolgt und bleiben Links; Geräte,",
     "  FIFOs und Sockets werden beschrieben, nie ersetzt; eine ersetzte Datei behält ihre",
     "  Rechte, Eigentümer und Gruppe, soweit erlaubt.",
+    "--export-jsonl -: die JSON Lines ebenso auf die Standardausgabe.",
 };
 
 void print_usage(const char* program) {

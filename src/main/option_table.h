@@ -97,6 +97,8 @@ inline constexpr action_option ACTION_OPTIONS[] = {
     {"--top-urls", "", "die 20 häufigsten URL-Pfade", batch_action::top_url_paths, 0},
     {"--timeline", "", "Anfragen pro Stunde (UTC), über 2000 Stunden pro Tag",
      batch_action::timeline, 0},
+    {"--export-jsonl", "DATEI", "JSON Lines mit allen Feldern der passenden Einträge nach DATEI",
+     batch_action::export_jsonl, 1},
 };
 
 #endif

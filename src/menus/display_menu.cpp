@@ -52,6 +52,7 @@ constexpr menu_item DISPLAY_ITEMS[] = {
     {"5. Zurück zum Hauptmenü", nullptr},
     {"6. Top 20 URL-Pfade", show_top_url_paths},
     {"7. Zeitverlauf (Anfragen pro Stunde)", show_timeline},
+    {"8. Zu .jsonl exportieren (alle Felder)", export_all_fields},
 };
 
 constexpr looping_menu DISPLAY_MENU = {MSG_HEADING, write_available_count, DISPLAY_ITEMS, nullptr};

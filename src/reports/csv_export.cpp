@@ -1,4 +1,4 @@
-// The timeline CSV file written in large blocks into the export's target,
+// The timeline CSV or JSON Lines file written in large blocks into the export's target,
 // the outcome reported.
 #include "reports/csv_export.h"
 
@@ -15,12 +15,16 @@
 #include "reports/civil_time.h"
 #include "reports/csv_row.h"
 #include "reports/export_file.h"
+#include "reports/jsonl_row.h"
 
 namespace {
 
 constexpr char MSG_EXPORTED[] =
     "%" PRId64
     " Logeinträge erfolgreich als Timesketch-kompatible CSV-Datei nach '%s' exportiert.\n";
+constexpr char MSG_EXPORTED_JSONL[] =
+    "%" PRId64
+    " Logeinträge erfolgreich als Timesketch-kompatible JSON-Lines-Datei nach '%s' exportiert.\n";
 constexpr char MSG_WITHOUT_VALID_TIME[] =
     "WARNUNG: %" PRId64 " exportierte Einträge haben keine gültige Zeitangabe.\n";
 constexpr char CSV_HEADER[] =
@@ -43,6 +47,12 @@ constexpr int32_t FETCH_DISTANCE = 8;
     fetch_part(entry, PARSING_TIMESTAMP_PART);
 }
 
+// The object of every field reads the texts no view shows as well.
+[[gnu::always_inline]] inline void prefetch_object_fields(const log_entry& entry) {
+    prefetch_row_fields(entry);
+    fetch_part(entry, EXTRA_TEXTS_PART);
+}
+
 // Writes `size` bytes; false when the stream reports a failure.
 bool write_bytes(std::FILE* file, const char* bytes, std::size_t size) {
     return std::fwrite(bytes, 1, size, file) == size;
@@ -63,6 +73,8 @@ void timeline_export::open_standard_output() {
 
 void timeline_export::start_block() {
     block_.resize(WRITE_BLOCK_SIZE);
+    used_ = 0;
+    if (format_ != export_format::csv) return;
     std::memcpy(block_.data(), CSV_HEADER, sizeof CSV_HEADER - 1);
     used_ = sizeof CSV_HEADER - 1;
 }
@@ -77,11 +89,11 @@ bool timeline_export::write_block() {
 
 // Rows are put together in the block, which is written whenever it could
 // not take one more; a row longer than the block makes it larger.
-void timeline_export::add_passing_entries() {
-    if (failed_) return;
-    csv_row_writer writer;
-    for_each_passing_entry(FETCH_DISTANCE, prefetch_row_fields, [&](const log_entry& entry) {
-        const std::size_t room = csv_row_room(entry);
+template <class Writer, std::size_t (*room_of)(const log_entry&), void (*fetch)(const log_entry&)>
+void timeline_export::add_rows() {
+    Writer writer;
+    const auto add_row = [&](const log_entry& entry) {
+        const std::size_t room = room_of(entry);
         if (block_.size() - used_ < room) {
             if (!write_block()) return false;
             if (block_.size() < room) block_.resize(room);
@@ -91,7 +103,17 @@ void timeline_export::add_passing_entries() {
         ++rows_;
         if (!has_timeline_time(entry)) ++without_valid_time_;
         return true;
-    });
+    };
+    for_each_passing_entry(FETCH_DISTANCE, fetch, add_row);
+}
+
+void timeline_export::add_passing_entries() {
+    if (failed_) return;
+    if (format_ == export_format::csv) {
+        add_rows<csv_row_writer, csv_row_room, prefetch_row_fields>();
+    } else {
+        add_rows<jsonl_row_writer, jsonl_row_room, prefetch_object_fields>();
+    }
 }
 
 bool timeline_export::finish() {
@@ -102,7 +124,11 @@ bool timeline_export::finish() {
         if (without_valid_time_ > 0) report_error(MSG_WITHOUT_VALID_TIME, without_valid_time_);
         return true;
     }
-    std::printf(MSG_EXPORTED, rows_, file_.shown_name());
+    if (format_ == export_format::csv) {
+        std::printf(MSG_EXPORTED, rows_, file_.shown_name());
+    } else {
+        std::printf(MSG_EXPORTED_JSONL, rows_, file_.shown_name());
+    }
     // The timeline's reader drops such rows: name them.
     if (without_valid_time_ > 0) std::printf(MSG_WITHOUT_VALID_TIME, without_valid_time_);
     return true;

@@ -1,4 +1,5 @@
-// The export of the passing records as a CSV file for the timeline tool.
+// The export of the passing records for the timeline tool: a CSV file, or
+// JSON Lines with every field of the line.
 #ifndef VELDRASK_REPORTS_CSV_EXPORT_H
 #define VELDRASK_REPORTS_CSV_EXPORT_H
 
@@ -7,7 +8,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "ingest/log_entry.h"
 #include "reports/export_file.h"
+
+// The two shapes of the export.
+enum class export_format {
+    csv,    // the CSV header, then a row per record (csv_row.h)
+    jsonl,  // an object per record on its own line (jsonl_row.h)
+};
 
 // One export filled over one or more passes over the store: the header
 // first, then a row for each passing record, in large blocks, into a new
@@ -15,7 +23,7 @@
 // the export does not finish).
 class timeline_export {
    public:
-    timeline_export() = default;
+    explicit timeline_export(export_format format = export_format::csv) : format_(format) {}
     timeline_export(const timeline_export&) = delete;
     timeline_export& operator=(const timeline_export&) = delete;
 
@@ -41,7 +49,13 @@ class timeline_export {
    private:
     void start_block();
     bool write_block();
+    // The rows that `Writer` puts together, each taking at most room_of's
+    // bytes, its record's parts asked for ahead by `fetch`.
+    template <class Writer, std::size_t (*room_of)(const log_entry&),
+              void (*fetch)(const log_entry&)>
+    void add_rows();
 
+    export_format format_;
     export_file file_;
     std::vector<char> block_;
     std::size_t used_ = 0;

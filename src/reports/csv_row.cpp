@@ -6,9 +6,8 @@
 
 #include "ingest/long_texts.h"
 #include "ingest/record_texts.h"
-#include "ingest/text_field.h"
-#include "reports/civil_time.h"
 #include "reports/decimal_text.h"
+#include "reports/row_bytes.h"
 
 namespace {
 
@@ -17,12 +16,6 @@ constexpr char ROW_BETWEEN_TEXTS[] = "\",\"";
 constexpr char ROW_BEFORE_NUMBERS[] = "\",";
 constexpr char ROW_BEFORE_TEXT[] = ",\"";
 constexpr char ROW_END[] = "\"\n";
-
-template <std::size_t N>
-char* put_fixed(char* out, const char (&text)[N]) {
-    std::memcpy(out, text, N - 1);
-    return out + N - 1;
-}
 
 // A text as a quoted CSV column writes it: its bytes up to the first zero
 // byte or up to `readable`, every double quote twice. Whole blocks are
@@ -66,58 +59,11 @@ char* put_csv_text(char* out, const text_span& text) {
     return put_csv_text(out, reinterpret_cast<const char*>(text.bytes), text.readable);
 }
 
-// Appends the bytes of [begin, end), which lie earlier in the same row.
-char* put_again(char* out, const char* begin, const char* end) {
-    const auto length = static_cast<std::size_t>(end - begin);
-    std::memcpy(out, begin, length);
-    return out + length;
-}
-
-bool same_minute(const log_time& a, const log_time& b) {
-    return a.minute == b.minute && a.hour == b.hour && a.day == b.day && a.month == b.month &&
-           a.year == b.year;
-}
-
-// "YYYY-MM-DDTHH:MM:SS+00:00": the seconds' place in a time text of this length.
-constexpr std::size_t ORDINARY_TIME_LENGTH = 25;
-constexpr std::size_t SECOND_DIGITS_AT = 17;
-
-// The UTC text of a clock time, cut to the row's time text; returns its
-// length.
-std::size_t put_utc_text(char (&text)[CSV_TIME_TEXT_SIZE], const log_time& local,
-                         int32_t offset_minutes) {
-    copy_to_field(text, format_iso8601_time(to_utc(local, offset_minutes)).view());
-    return std::strlen(text);
-}
-
 }  // namespace
-
-char* csv_row_writer::put_datetime(char* out, const log_time& local, int32_t offset_minutes) {
-    const bool plain_second = local.second >= 0 && local.second <= 59;
-    if (plain_second &&
-        !(has_minute_ && same_minute(local, minute_) && offset_minutes == offset_minutes_)) {
-        minute_ = local;
-        minute_.second = 0;
-        offset_minutes_ = offset_minutes;
-        minute_length_ = put_utc_text(minute_text_, minute_, offset_minutes);
-        has_minute_ = true;
-    }
-    if (!plain_second || minute_length_ != ORDINARY_TIME_LENGTH) {
-        char text[CSV_TIME_TEXT_SIZE];
-        const std::size_t length = put_utc_text(text, local, offset_minutes);
-        std::memcpy(out, text, length);
-        return out + length;
-    }
-    // The offset is whole minutes, so the minute's UTC text ends in second 0.
-    std::memcpy(out, minute_text_, ORDINARY_TIME_LENGTH);
-    out[SECOND_DIGITS_AT] = static_cast<char>('0' + local.second / 10);
-    out[SECOND_DIGITS_AT + 1] = static_cast<char>('0' + local.second % 10);
-    return out + ORDINARY_TIME_LENGTH;
-}
 
 char* csv_row_writer::put_row(char* out, const log_entry& entry) {
     *out++ = '"';
-    out = put_datetime(out, entry.time, entry.utc_offset_minutes);
+    out = datetime_.put(out, entry.time, entry.utc_offset_minutes);
     out = put_fixed(out, ROW_AFTER_TIME);
     // The message repeats address, method and URL as written here.
     const char* ip = out;

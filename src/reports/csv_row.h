@@ -8,6 +8,7 @@
 #include "ingest/byte_block.h"
 #include "ingest/log_entry.h"
 #include "reports/decimal_text.h"
+#include "reports/utc_datetime.h"
 
 // Room for the longest row of a record whose texts fit their fields: every
 // text column with each byte a doubled quote, the message's three columns
@@ -18,9 +19,8 @@ inline constexpr std::size_t CSV_MESSAGE_TEXT_BYTES =
 inline constexpr std::size_t CSV_TEXT_BYTES =
     CSV_MESSAGE_TEXT_BYTES + sizeof(log_entry::user_agent) + sizeof(log_entry::source_file) +
     sizeof(log_entry::parsing_timestamp);
-inline constexpr std::size_t CSV_TIME_TEXT_SIZE = 32;
 inline constexpr std::size_t CSV_ROW_CAPACITY =
-    CSV_TIME_TEXT_SIZE + 2 * (CSV_TEXT_BYTES + CSV_MESSAGE_TEXT_BYTES) + 2 * INT32_TEXT_MAX +
+    UTC_DATETIME_TEXT_SIZE + 2 * (CSV_TEXT_BYTES + CSV_MESSAGE_TEXT_BYTES) + 2 * INT32_TEXT_MAX +
     INT64_TEXT_MAX + 64 + BLOCK_BYTES;
 
 // The room the row of `entry` can take: CSV_ROW_CAPACITY, and more for a
@@ -39,16 +39,7 @@ class csv_row_writer {
     char* put_row(char* out, const log_entry& entry);
 
    private:
-    char* put_datetime(char* out, const log_time& local, int32_t offset_minutes);
-
-    // Records in time order share their minute with the one before so often
-    // that the UTC text of the last minute is kept: a second from 0 to 59
-    // changes only its own two digits.
-    bool has_minute_ = false;
-    log_time minute_{};  // local time with second 0
-    int32_t offset_minutes_ = 0;
-    std::size_t minute_length_ = 0;
-    char minute_text_[CSV_TIME_TEXT_SIZE] = {};
+    utc_datetime_writer datetime_;
 };
 
 #endif

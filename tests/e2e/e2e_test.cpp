@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "program_run.h"
 #include "timeline_csv.h"
+#include "timeline_jsonl.h"
 
 namespace fs = std::filesystem;
 
@@ -312,7 +313,7 @@ class e2e : public testing::TestWithParam<e2e_case> {
     void check_stdout(const case_plan& plan, const std::string& out);
     void check_files(const case_plan& plan);
     void check_kind(const std::string& line);
-    void check_csv_files();
+    void check_export_files();
 
     scratch_dir scratch_;
 };
@@ -386,17 +387,20 @@ void e2e::check_kind(const std::string& line) {
                       << static_cast<unsigned>(status.permissions()) << ", not " << mode;
 }
 
-void e2e::check_csv_files() {
+void e2e::check_export_files() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(
              scratch_.work(), fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->path().extension() != ".csv" || !it->is_regular_file(ec) || it->is_symlink(ec))
+        const bool csv = it->path().extension() == ".csv";
+        if ((!csv && it->path().extension() != ".jsonl") || !it->is_regular_file(ec) ||
+            it->is_symlink(ec))
             continue;
-        std::string fault = check_timeline_csv(read_file(it->path()));
+        const std::string text = read_file(it->path());
+        std::string fault = csv ? check_timeline_csv(text) : check_timeline_jsonl(text);
         if (!fault.empty())
-            ADD_FAILURE() << fs::relative(it->path(), scratch_.work()).string()
-                          << " is no valid timeline CSV: " << fault;
+            ADD_FAILURE() << fs::relative(it->path(), scratch_.work()).string() << " is no valid "
+                          << (csv ? "timeline CSV: " : "timeline JSON Lines file: ") << fault;
     }
 }
 
@@ -448,7 +452,7 @@ TEST_P(e2e, run) {
         ADD_FAILURE() << "stderr differs:\n"
                       << unified_diff(scratch_, "stderr", plan.stderr_exact, r.err);
     check_files(plan);
-    check_csv_files();
+    check_export_files();
 }
 
 std::string case_name(const testing::TestParamInfo<e2e_case>& info) {

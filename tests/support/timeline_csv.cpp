@@ -29,8 +29,9 @@ int days_in_month(int year, int month) {
     return month == 2 && leap ? 29 : DAYS[month - 1];
 }
 
-// "" when `text` is YYYY-MM-DDTHH:MM:SS+00:00 naming a real time, else why not.
-std::string check_utc_datetime(std::string_view text) {
+}  // namespace
+
+std::string check_timeline_datetime(std::string_view text) {
     static constexpr std::string_view SHAPE = "dddd-dd-ddTdd:dd:dd+00:00";
     if (text.size() != SHAPE.size())
         return "datetime \"" + std::string(text) + "\" has the wrong length";
@@ -47,8 +48,6 @@ std::string check_utc_datetime(std::string_view text) {
         return "datetime \"" + std::string(text) + "\" is no valid time";
     return "";
 }
-
-}  // namespace
 
 std::string read_csv_strict(std::string_view text, std::vector<csv_row>& rows) {
     rows.clear();
@@ -107,7 +106,7 @@ std::string check_timeline_csv(std::string_view text) {
         if (rows[r].size() != TIMELINE_FIELDS)
             return where + " has " + std::to_string(rows[r].size()) + " fields, not " +
                    std::to_string(TIMELINE_FIELDS);
-        fault = check_utc_datetime(rows[r][0]);
+        fault = check_timeline_datetime(rows[r][0]);
         if (!fault.empty()) return where + ": " + fault;
     }
     return "";

@@ -15,6 +15,10 @@ using csv_row = std::vector<std::string>;
 // `rows`, or returns what is wrong and where.
 std::string read_csv_strict(std::string_view text, std::vector<csv_row>& rows);
 
+// "" when `text` is YYYY-MM-DDTHH:MM:SS+00:00 naming a real UTC time that
+// Timesketch's reader takes (years 1700 to 9999), else why not.
+std::string check_timeline_datetime(std::string_view text);
+
 // Checks a file written by the timeline export: strict CSV as above, the
 // exact header, 11 fields in every row, and in every data row a datetime of
 // the form YYYY-MM-DDTHH:MM:SS+00:00 that is a real UTC time. Returns "" or

@@ -52,11 +52,11 @@ TEST_F(menu_loops, wrong_choices_show_the_menu_again) {
          "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
         {"setting word", menu_set_filters, "7\n", "x3\n", ""},
         {"display 0", menu_show_entries, "5\n", "0\n",
-         "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
+         "Ungültige Auswahl! Bitte wählen Sie 1-8.\n"},
         {"display 9", menu_show_entries, "5\n", "9\n",
-         "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
+         "Ungültige Auswahl! Bitte wählen Sie 1-8.\n"},
         {"display -5", menu_show_entries, "5\n", "-5\n",
-         "Ungültige Auswahl! Bitte wählen Sie 1-7.\n"},
+         "Ungültige Auswahl! Bitte wählen Sie 1-8.\n"},
         {"display word", menu_show_entries, "5\n", "abc\n", ""},
     };
     install_entries({blank_entry()});
@@ -91,7 +91,8 @@ TEST_F(menu_loops, menus_write_their_items) {
          "\nANZEIGEN UND EXPORTIEREN\nAktuell 1 gefilterte Einträge verfügbar.\n"
          "1. Vollständig anzeigen\n2. Zu .csv exportieren (Timesketch-kompatibel)\n"
          "3. Top 20 IP-Adressen\n4. Top 20 User-Agents\n5. Zurück zum Hauptmenü\n"
-         "6. Top 20 URL-Pfade\n7. Zeitverlauf (Anfragen pro Stunde)\nAuswahl: "},
+         "6. Top 20 URL-Pfade\n7. Zeitverlauf (Anfragen pro Stunde)\n"
+         "8. Zu .jsonl exportieren (alle Felder)\nAuswahl: "},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -216,7 +217,7 @@ TEST_F(menu_loops, end_of_input_leaves_every_dialog_at_once) {
         {"mode choice", [] {}, menu_filter_mode, "",
          "4. KATEGORIE-Modus (ODER innerhalb, UND zwischen Kategorien)\n", 0},
         {"display menu", [] { install_entries({blank_entry()}); }, menu_show_entries, "",
-         "7. Zeitverlauf (Anfragen pro Stunde)\nAuswahl: ", 0},
+         "8. Zu .jsonl exportieren (alle Felder)\nAuswahl: ", 0},
         {"large-display question", [] { install_records(1001); }, menu_show_entries, "1\n",
          "Möchten Sie trotzdem fortfahren? (1=Ja, 0=Nein): ", 0},
     };
