@@ -20,8 +20,8 @@ constexpr char MSG_MISSING_VALUE[] = "ERROR: Option '%s' erwartet %s.\n";
 constexpr char MSG_TOO_MANY_FILTERS[] =
     "ERROR: Zu viele Filter mit Option '%s': höchstens %d je Kategorie.\n";
 constexpr char MSG_NO_ACTION[] =
-    "ERROR: Keine Aktion angegeben (--count, --stats, --top-ips, --top-user-agents, --table "
-    "oder --export DATEI).\n";
+    "ERROR: Keine Aktion angegeben (--count, --stats, --top-ips, --top-user-agents, --top-urls, "
+    "--timeline, --table, --export DATEI oder --export-jsonl DATEI).\n";
 constexpr char MSG_NO_INPUT[] =
     "ERROR: Keine Eingabe angegeben (eine Log-Datei, ein Verzeichnis oder - für die "
     "Standardeingabe).\n";

@@ -116,8 +116,8 @@ TEST_F(command_line_reading, front_end_and_what_the_line_asks_for) {
          command_kind::usage_error,
          "access.log",
          0,
-         "ERROR: Keine Aktion angegeben (--count, --stats, --top-ips, --top-user-agents, --table "
-         "oder --export DATEI).\n"},
+         "ERROR: Keine Aktion angegeben (--count, --stats, --top-ips, --top-user-agents, "
+         "--top-urls, --timeline, --table, --export DATEI oder --export-jsonl DATEI).\n"},
         {"an unknown option",
          {"--zip", "access.log"},
          front_end::batch,
