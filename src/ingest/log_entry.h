@@ -31,9 +31,25 @@ struct record_int64 {
     void set(int64_t value) { std::memcpy(bytes, &value, sizeof value); }
 };
 
-// Room in a record for the texts of a line that no view shows but that are
-// kept for the export of every field (record_texts.h reads them).
-inline constexpr std::size_t EXTRA_TEXTS_SIZE = 88;
+// The texts of a line that no view shows but that are kept for the export
+// of every field (record_texts.h reads them), in the order of their places.
+enum extra_text_index : std::size_t {
+    EXTRA_REMOTE_USER,
+    EXTRA_PROTOCOL,
+    EXTRA_REFERRER,
+    EXTRA_FORWARDED_FOR,
+    EXTRA_LOCAL_TIME,
+    EXTRA_TEXT_COUNT
+};
+
+// Where one of the extra texts lies among a record's extra_texts bytes.
+struct extra_text_place {
+    uint8_t offset;
+    uint8_t length;
+};
+
+// Room in a record for the bytes of the extra texts.
+inline constexpr std::size_t EXTRA_TEXTS_SIZE = 78;
 
 // One parsed access-log line. Text fields are zero-terminated and each width
 // includes the terminator; the fields taken from the line hold its bytes as
@@ -57,9 +73,12 @@ struct log_entry {
     record_int64 body_bytes;   // the body bytes as logged, held at the largest 64-bit value
     record_int64 line_number;  // the line's physical line number in its file, from 1
     uint32_t long_extra_texts;  // with ENTRY_LONG_EXTRA_TEXTS: their number beside the store
-    // Remote user, protocol, referrer and X-Forwarded-For, then with
-    // ENTRY_LOCAL_TIME_KEPT the time as logged, each ended by a zero byte;
-    // with ENTRY_LONG_EXTRA_TEXTS they are kept beside the store instead.
+    // Where each extra text lies in extra_texts, the time as logged only
+    // with ENTRY_LOCAL_TIME_KEPT. The protocol and the referrer lie there as
+    // one copy of the line from the protocol to the referrer's end, so the
+    // bytes between and after the texts mean nothing. With
+    // ENTRY_LONG_EXTRA_TEXTS the texts are kept beside the store instead.
+    extra_text_place extra_places[EXTRA_TEXT_COUNT];
     char extra_texts[EXTRA_TEXTS_SIZE];
     char user_agent[256];
     char source_file[256];

@@ -296,43 +296,46 @@ std::string_view text_between(const char* begin, const char* end) {
     entry.marks |= ENTRY_LONG_EXTRA_TEXTS;
 }
 
-// Puts the text [begin, end) of `line` at `at` in the record's extra texts
-// with its terminator, where they have room for it; returns the position
-// after the terminator. Most such texts are short: they are moved in whole
-// blocks where both the line and the field hold them, the bytes past the
-// terminator then left to the next text.
-[[gnu::always_inline]] inline std::size_t put_extra_text(const line_span& line, const char* begin,
-                                                         const char* end, log_entry& entry,
-                                                         std::size_t at) {
-    const auto length = static_cast<std::size_t>(end - begin);
-    const std::size_t moved = (length + BLOCK_BYTES) & ~(BLOCK_BYTES - 1);
-    char* out = entry.extra_texts + at;
-    if (moved <= 2 * BLOCK_BYTES && at + moved <= sizeof entry.extra_texts &&
-        static_cast<std::size_t>(line.end - begin) + 1 >= moved) {
-        for (std::size_t k = 0; k < moved; k += BLOCK_BYTES) {
-            const byte_block block = load_block(begin + k);
-            std::memcpy(out + k, &block, BLOCK_BYTES);
-        }
-        out[length] = '\0';
-    } else {
-        copy_text(out, begin, end);
-    }
-    return at + length + 1;
+// Notes where a text of `length` bytes lies among the record's extra texts.
+void place_extra_text(log_entry& entry, extra_text_index index, std::size_t offset,
+                      std::size_t length) {
+    entry.extra_places[index] = {static_cast<uint8_t>(offset), static_cast<uint8_t>(length)};
 }
+
+// Copies [begin, end) to `at` in the record's extra texts, which have room
+// for it and a byte more, and notes its place; returns the position after
+// it. Most such texts are a single "-".
+std::size_t put_extra_text(log_entry& entry, extra_text_index index, std::size_t at,
+                           const char* begin, const char* end) {
+    const auto length = static_cast<std::size_t>(end - begin);
+    if (length == 1) {
+        entry.extra_texts[at] = *begin;
+    } else {
+        copy_text(entry.extra_texts + at, begin, end);
+    }
+    place_extra_text(entry, index, at, length);
+    return at + length;
+}
+
+// The blocks that cover the extra texts' bytes: the last one ends with
+// them, overlapping the one before.
+constexpr std::size_t EXTRA_BLOCK_COUNT = (EXTRA_TEXTS_SIZE + BLOCK_BYTES - 1) / BLOCK_BYTES;
 
 // Keeps the extra texts in the record, or beside the store when they do not
 // fit there; the time as logged only when the time fields cannot give it.
-void keep_extra_texts(const line_span& line, const extra_spans& spans, std::string_view forwarded,
+// The protocol and the referrer are copied as the one stretch of the line
+// they open and close, mostly in whole blocks; the rest follow it.
+void keep_extra_texts(const line_span& line, const extra_spans& where, std::string_view forwarded,
                       log_entry& entry) {
-    const std::size_t time_room =
-        spans.time_written_again ? 0
-                                 : static_cast<std::size_t>(spans.time_end - spans.time_begin) + 1;
-    const std::size_t total = static_cast<std::size_t>(spans.user_end - spans.user_begin) +
-                              static_cast<std::size_t>(spans.protocol_end - spans.protocol_begin) +
-                              static_cast<std::size_t>(spans.referrer_end - spans.referrer_begin) +
-                              forwarded.size() + 4 + time_room;
+    // Held apart from the record, which the writes below could alias.
+    const extra_spans spans = where;
+    const std::size_t time_length =
+        spans.time_written_again ? 0 : static_cast<std::size_t>(spans.time_end - spans.time_begin);
+    const auto tail = static_cast<std::size_t>(spans.referrer_end - spans.protocol_begin);
+    const std::size_t total = tail + static_cast<std::size_t>(spans.user_end - spans.user_begin) +
+                              forwarded.size() + time_length;
     if (!spans.time_written_again) entry.marks |= ENTRY_LOCAL_TIME_KEPT;
-    if (total > sizeof entry.extra_texts) {
+    if (total >= sizeof entry.extra_texts) {
         const std::string_view texts[] = {text_between(spans.user_begin, spans.user_end),
                                           text_between(spans.protocol_begin, spans.protocol_end),
                                           text_between(spans.referrer_begin, spans.referrer_end),
@@ -341,19 +344,29 @@ void keep_extra_texts(const line_span& line, const extra_spans& spans, std::stri
         keep_extra_texts_beside(texts, spans.time_written_again ? 4 : 5, entry);
         return;
     }
-    std::size_t at = put_extra_text(line, spans.user_begin, spans.user_end, entry, 0);
-    at = put_extra_text(line, spans.protocol_begin, spans.protocol_end, entry, at);
-    at = put_extra_text(line, spans.referrer_begin, spans.referrer_end, entry, at);
-    if (forwarded.data() == NO_FORWARDED_FOR.data()) {
-        // Not in the line, so not to be moved as a block of it.
-        static_assert(NO_FORWARDED_FOR.size() == 1);
-        entry.extra_texts[at] = NO_FORWARDED_FOR[0];
-        entry.extra_texts[at + 1] = '\0';
-        at += 2;
+    // The stretch is shorter than the field, so the field's width copied
+    // from it in whole blocks holds it, where the line has as many bytes.
+    if (static_cast<std::size_t>(line.end - spans.protocol_begin) >= EXTRA_TEXTS_SIZE - 1) {
+        for (std::size_t k = 0; k < EXTRA_BLOCK_COUNT; ++k) {
+            const std::size_t at = std::min(k * BLOCK_BYTES, EXTRA_TEXTS_SIZE - BLOCK_BYTES);
+            const byte_block block = load_block(spans.protocol_begin + at);
+            std::memcpy(entry.extra_texts + at, &block, BLOCK_BYTES);
+        }
     } else {
-        at = put_extra_text(line, forwarded.data(), forwarded.data() + forwarded.size(), entry, at);
+        copy_text(entry.extra_texts, spans.protocol_begin, spans.referrer_end);
     }
-    if (time_room > 0) put_extra_text(line, spans.time_begin, spans.time_end, entry, at);
+    place_extra_text(entry, EXTRA_PROTOCOL, 0,
+                     static_cast<std::size_t>(spans.protocol_end - spans.protocol_begin));
+    place_extra_text(entry, EXTRA_REFERRER,
+                     static_cast<std::size_t>(spans.referrer_begin - spans.protocol_begin),
+                     static_cast<std::size_t>(spans.referrer_end - spans.referrer_begin));
+    std::size_t at =
+        put_extra_text(entry, EXTRA_REMOTE_USER, tail, spans.user_begin, spans.user_end);
+    at = put_extra_text(entry, EXTRA_FORWARDED_FOR, at, forwarded.data(),
+                        forwarded.data() + forwarded.size());
+    if (!spans.time_written_again) {
+        put_extra_text(entry, EXTRA_LOCAL_TIME, at, spans.time_begin, spans.time_end);
+    }
 }
 
 // ---- The whole line ----

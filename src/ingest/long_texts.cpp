@@ -82,7 +82,7 @@ std::string_view extra_texts_of(const log_entry& entry) {
     if ((entry.marks & ENTRY_LONG_EXTRA_TEXTS) != 0 && entry.long_extra_texts < texts.size()) {
         return {texts[entry.long_extra_texts].data, texts[entry.long_extra_texts].size};
     }
-    return {entry.extra_texts, sizeof entry.extra_texts};
+    return {};
 }
 
 void release_long_texts() {

@@ -21,9 +21,8 @@ std::string_view full_url_path(const log_entry& entry);
 // The record's user agent as it stood in the log, the same way.
 std::string_view full_user_agent(const log_entry& entry);
 
-// The record's extra texts, each ended by a zero byte: the field when they
-// fit there, else the copy kept beside the store. The field is given whole;
-// the bytes after its last text mean nothing.
+// The extra texts of a record with ENTRY_LONG_EXTRA_TEXTS, as kept beside
+// the store: each ended by a zero byte. Empty for any other record.
 std::string_view extra_texts_of(const log_entry& entry);
 
 // Releases every kept text; the numbers handed out before refer to nothing.

@@ -10,13 +10,16 @@
 
 namespace {
 
-enum extra_text_index { REMOTE_USER, PROTOCOL, REFERRER, FORWARDED_FOR, LOCAL_TIME };
-
-// The text at `index` among the record's extra texts.
-std::string_view extra_text(const log_entry& entry, int index) {
-    std::string_view texts = extra_texts_of(entry);
-    for (int k = 0; k < index; ++k) texts.remove_prefix(texts.find('\0') + 1);
-    return texts.substr(0, texts.find('\0'));
+// The text at `index` among the record's extra texts: at its place in the
+// record, or the index-th of those kept beside the store.
+std::string_view extra_text(const log_entry& entry, extra_text_index index) {
+    if ((entry.marks & ENTRY_LONG_EXTRA_TEXTS) != 0) {
+        std::string_view texts = extra_texts_of(entry);
+        for (std::size_t k = 0; k < index; ++k) texts.remove_prefix(texts.find('\0') + 1);
+        return texts.substr(0, texts.find('\0'));
+    }
+    const extra_text_place place = entry.extra_places[index];
+    return {entry.extra_texts + place.offset, place.length};
 }
 
 char* put_digits(char* out, int32_t value, int digits) {
@@ -30,19 +33,19 @@ char* put_digits(char* out, int32_t value, int digits) {
 }  // namespace
 
 std::string_view remote_user_text(const log_entry& entry) {
-    return extra_text(entry, REMOTE_USER);
+    return extra_text(entry, EXTRA_REMOTE_USER);
 }
 
 std::string_view protocol_text(const log_entry& entry) {
-    return extra_text(entry, PROTOCOL);
+    return extra_text(entry, EXTRA_PROTOCOL);
 }
 
 std::string_view referrer_text(const log_entry& entry) {
-    return extra_text(entry, REFERRER);
+    return extra_text(entry, EXTRA_REFERRER);
 }
 
 std::string_view forwarded_for_text(const log_entry& entry) {
-    return extra_text(entry, FORWARDED_FOR);
+    return extra_text(entry, EXTRA_FORWARDED_FOR);
 }
 
 line_texts line_texts_of(const log_entry& entry) {
@@ -59,7 +62,7 @@ line_texts line_texts_of(const log_entry& entry) {
 // "DD/Mon/YYYY:HH:MM:SS +hhmm" with two-digit parts and a four-digit year,
 // and an offset of fewer than 60 minutes that is no "-0000".
 std::string_view local_time_text(const log_entry& entry, char (&room)[LOCAL_TIME_ROOM]) {
-    if ((entry.marks & ENTRY_LOCAL_TIME_KEPT) != 0) return extra_text(entry, LOCAL_TIME);
+    if ((entry.marks & ENTRY_LOCAL_TIME_KEPT) != 0) return extra_text(entry, EXTRA_LOCAL_TIME);
     const log_time& t = entry.time;
     char* out = put_digits(room, t.day, 2);
     *out++ = '/';

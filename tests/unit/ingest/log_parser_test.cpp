@@ -427,6 +427,11 @@ TEST(parse_log_line, every_field_is_kept_as_logged) {
         std::string user, protocol, referrer, forwarded_for, local_time;
     };
     const std::string long_referrer = "https://example.com/" + std::string(300, 'r');
+    // With the protocol, the numbers and the two "-", 58 bytes of referrer
+    // fill the record's room for these texts to its last byte.
+    const std::string filling_referrer(58, 'f');
+    const std::string ordinary_start =
+        "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"";
     const extra_case cases[] = {
         {"the ordinary line, with the time written again from its fields",
          "h - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n", "-",
@@ -460,14 +465,25 @@ TEST(parse_log_line, every_field_is_kept_as_logged) {
         {"a time of another shape is kept to its first ']'",
          "h - - [10/Okt/2023:1:2:3 x] \"GET /a HTTP/1.1\" 200 5 \"-\" \"ua\"\n", "-", "HTTP/1.1",
          "-", "-", "10/Okt/2023:1:2:3 x"},
+        {"texts that fill the record to its last byte",
+         ordinary_start + filling_referrer + "\" \"" + std::string(100, 'u') + "\"\n", "-",
+         "HTTP/1.1", filling_referrer, "-", "10/Oct/2023:13:55:36 +0200"},
+        {"texts on a line that ends too soon after them to be copied in blocks",
+         ordinary_start + std::string(50, 'f') + "\" \"u\"", "-", "HTTP/1.1", std::string(50, 'f'),
+         "-", "10/Oct/2023:13:55:36 +0200"},
+        {"one byte more and they are kept beside the store",
+         ordinary_start + filling_referrer + "g\" \"u\"\n", "-", "HTTP/1.1", filling_referrer + "g",
+         "-", "10/Oct/2023:13:55:36 +0200"},
         {"texts too long for the record are kept beside the store whole",
          "h - bob [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 5 \"" + long_referrer +
              "\" \"ua\" \"-\"\n",
          "bob", "HTTP/1.1", long_referrer, "-", "10/Oct/2023:13:55:36 +0200"},
     };
+    // One record for every line, as a window of the batch mode is reused:
+    // nothing of the line before may show through.
+    log_entry entry = blank_entry();
     for (const extra_case& row : cases) {
         SCOPED_TRACE(row.why);
-        log_entry entry = blank_entry();
         ASSERT_EQ(parse_log_line(row.line.c_str(), row.line.size(), "f", entry), line_fault::none);
         EXPECT_EQ(remote_user_text(entry), row.user);
         EXPECT_EQ(protocol_text(entry), row.protocol);
