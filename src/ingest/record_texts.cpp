@@ -49,13 +49,23 @@ std::string_view forwarded_for_text(const log_entry& entry) {
 }
 
 line_texts line_texts_of(const log_entry& entry) {
+    if ((entry.marks & ENTRY_LONG_EXTRA_TEXTS) == 0) {
+        const auto at = [&entry](extra_text_index index) {
+            const extra_text_place place = entry.extra_places[index];
+            return std::string_view(entry.extra_texts + place.offset, place.length);
+        };
+        return {at(EXTRA_REMOTE_USER), at(EXTRA_PROTOCOL), at(EXTRA_REFERRER),
+                at(EXTRA_FORWARDED_FOR)};
+    }
+    // Kept beside the store: one walk over the texts, in their order.
     std::string_view texts = extra_texts_of(entry);
-    std::string_view found[FORWARDED_FOR + 1];
+    std::string_view found[EXTRA_FORWARDED_FOR + 1];
     for (std::string_view& text : found) {
         text = texts.substr(0, texts.find('\0'));
         texts.remove_prefix(std::min(texts.size(), text.size() + 1));
     }
-    return {found[REMOTE_USER], found[PROTOCOL], found[REFERRER], found[FORWARDED_FOR]};
+    return {found[EXTRA_REMOTE_USER], found[EXTRA_PROTOCOL], found[EXTRA_REFERRER],
+            found[EXTRA_FORWARDED_FOR]};
 }
 
 // Without the mark the parser read the time as nginx writes it,
