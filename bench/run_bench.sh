@@ -210,8 +210,38 @@ batch_runs() {
         timed_pipe_count "$largest" 10
     done
     gzip_runs
+    long_search_runs
     rm -f "$work/grep_count.txt"
     if [ "$exports" != "$work" ]; then rm -rf "$exports"; fi
+}
+
+# 200 lines whose URL paths are 1 MiB of 'a': a pattern of 999 'a' then 'b'
+# agrees with every place of them up to its last byte, which makes a naive
+# search quadratic.
+long_url_log() {
+    local log=$work/long_urls.log url k
+    if [ ! -s "$log" ]; then
+        url=$(head -c 1048576 /dev/zero | tr '\0' a)
+        for ((k = 0; k < 200; k++)); do
+            printf '192.0.2.1 - - [01/Jan/2024:00:00:00 +0000] "GET /%s HTTP/1.1" 200 1 "-" "curl"\n' \
+                "$url"
+        done > "$log.tmp"
+        mv "$log.tmp" "$log"
+    fi
+    echo "$log"
+}
+
+# The URL search of the batch mode over long_url_log, with that 1000-byte
+# pattern and with one byte that occurs nowhere.
+long_search_runs() {
+    local log long_pattern
+    log=$(long_url_log)
+    long_pattern=$(printf 'a%.0s' {1..999})b
+    for ((round = 1; round <= runs; round++)); do
+        echo "long search round $round of $runs" >&2
+        measure "search_1000_bytes" /dev/null "$build/veldrask" --url "$long_pattern" --count "$log"
+        measure "search_1_byte" /dev/null "$build/veldrask" --url b --count "$log"
+    done
 }
 
 # The gzip path beside its floors, for the smallest log: --gz --count over
@@ -373,6 +403,7 @@ batch_rows() {
     if has_lnav; then
         echo "lnav CSV export of $smallest, against it|lnav_export_$smallest|batch_export_$smallest|50|ge"
     fi
+    echo "batch --url of 1000 bytes, 200 lines of 1 MiB URLs, against 1 byte|search_1000_bytes|search_1_byte|3|le"
     echo "peak RSS, --count of 10 x $largest piped (MiB)|rss_batch_pipe10_$largest|limit_64mib|1|le"
     echo "peak RSS, 10 copies against one copy|rss_batch_pipe10_$largest|rss_batch_pipe1_$largest|1.1|le"
 }

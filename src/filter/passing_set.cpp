@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "filter/match_sets.h"
 #include "filter/record_bits.h"
@@ -25,28 +26,37 @@ combined_result result;
 // turn while they stay in the nearest cache.
 constexpr std::size_t CHUNK_WORDS = 512;
 
-// Calls apply(set) for the match set of every exclusion (`exclusions`) or
-// every inclusion of `category`.
-template <class Apply>
-void for_each_match_set_of(filter_category category, bool exclusions, Apply apply) {
-    const int32_t count = std::clamp(filter_count(category), int32_t{0}, MAX_FILTERS_PER_TYPE);
-    for (int32_t k = 0; k < count; ++k) {
-        if (is_exclusion_at(category, k) == exclusions) apply(match_set_at(category, k));
-    }
-}
+constexpr std::size_t CATEGORY_COUNT = std::size(FILTER_CATEGORIES);
+constexpr std::size_t MOST_SETS = CATEGORY_COUNT * MAX_FILTERS_PER_TYPE;
 
-// The same over every category.
-template <class Apply>
-void for_each_match_set(bool exclusions, Apply apply) {
+// The words of the match sets of one combination, gathered once before its
+// chunks: the inclusions category by category, and the exclusions.
+struct gathered_sets {
+    const uint64_t* inclusions[MOST_SETS];
+    // Where the inclusions of each category holding any end.
+    std::size_t category_ends[CATEGORY_COUNT];
+    std::size_t categories = 0;
+    std::size_t inclusion_count = 0;
+    const uint64_t* exclusions[MOST_SETS];
+    std::size_t exclusion_count = 0;
+};
+
+void gather_sets(gathered_sets& sets) {
     for (const category_row& row : FILTER_CATEGORIES) {
-        for_each_match_set_of(row.category, exclusions, apply);
+        const int32_t count =
+            std::clamp(filter_count(row.category), int32_t{0}, MAX_FILTERS_PER_TYPE);
+        const std::size_t before = sets.inclusion_count;
+        for (int32_t k = 0; k < count; ++k) {
+            const uint64_t* const words = match_set_at(row.category, k).words();
+            if (is_exclusion_at(row.category, k)) {
+                sets.exclusions[sets.exclusion_count++] = words;
+            } else {
+                sets.inclusions[sets.inclusion_count++] = words;
+            }
+        }
+        if (sets.inclusion_count > before)
+            sets.category_ends[sets.categories++] = sets.inclusion_count;
     }
-}
-
-bool holds_inclusion() {
-    bool found = false;
-    for_each_match_set(false, [&found](const record_bits&) { found = true; });
-    return found;
 }
 
 // Clears the bits past the last record, which a set that starts full has.
@@ -56,20 +66,21 @@ void clear_past_last(record_bits& set) {
 }
 
 // Words [begin, end) of `to` ANDed, category by category, with the OR of
-// that category's inclusions; a category without inclusions leaves them.
-void and_each_category(uint64_t* to, std::size_t begin, std::size_t end) {
+// that category's inclusions.
+void and_each_category(const gathered_sets& sets, uint64_t* to, std::size_t begin,
+                       std::size_t end) {
     uint64_t any[CHUNK_WORDS];
-    for (const category_row& row : FILTER_CATEGORIES) {
-        bool held = false;
-        for_each_match_set_of(row.category, false, [&](const record_bits& set) {
-            const uint64_t* const from = set.words();
-            for (std::size_t w = begin; w < end; ++w) {
-                any[w - begin] = held ? any[w - begin] | from[w] : from[w];
-            }
-            held = true;
-        });
-        if (!held) continue;
+    std::size_t first = 0;
+    for (std::size_t c = 0; c < sets.categories; ++c) {
+        const std::size_t last = sets.category_ends[c];
+        const uint64_t* const opening = sets.inclusions[first];
+        for (std::size_t w = begin; w < end; ++w) any[w - begin] = opening[w];
+        for (std::size_t k = first + 1; k < last; ++k) {
+            const uint64_t* const from = sets.inclusions[k];
+            for (std::size_t w = begin; w < end; ++w) any[w - begin] |= from[w];
+        }
         for (std::size_t w = begin; w < end; ++w) to[w] &= any[w - begin];
+        first = last;
     }
 }
 
@@ -80,30 +91,32 @@ void and_each_category(uint64_t* to, std::size_t begin, std::size_t end) {
 // in KATEGORIE mode those that at least one inclusion of every category
 // holding inclusions matches.
 void combine(record_bits& out) {
+    gathered_sets sets;
+    gather_sets(sets);
     const int32_t mode = filters.mode;
     const bool or_mode = mode == FILTER_MODE_OR;
-    const uint64_t start = or_mode && holds_inclusion() ? 0 : ~uint64_t{0};
+    const uint64_t start = or_mode && sets.inclusion_count > 0 ? 0 : ~uint64_t{0};
     uint64_t* const to = out.words();
     const std::size_t words = out.word_count();
     for (std::size_t begin = 0; begin < words; begin += CHUNK_WORDS) {
         const std::size_t end = std::min(words, begin + CHUNK_WORDS);
         std::fill(to + begin, to + end, start);
         if (mode == FILTER_MODE_CATEGORY) {
-            and_each_category(to, begin, end);
+            and_each_category(sets, to, begin, end);
         } else {
-            for_each_match_set(false, [=](const record_bits& set) {
-                const uint64_t* const from = set.words();
+            for (std::size_t k = 0; k < sets.inclusion_count; ++k) {
+                const uint64_t* const from = sets.inclusions[k];
                 if (or_mode) {
                     for (std::size_t w = begin; w < end; ++w) to[w] |= from[w];
                 } else {
                     for (std::size_t w = begin; w < end; ++w) to[w] &= from[w];
                 }
-            });
+            }
         }
-        for_each_match_set(true, [=](const record_bits& set) {
-            const uint64_t* const from = set.words();
+        for (std::size_t k = 0; k < sets.exclusion_count; ++k) {
+            const uint64_t* const from = sets.exclusions[k];
             for (std::size_t w = begin; w < end; ++w) to[w] &= ~from[w];
-        });
+        }
     }
     clear_past_last(out);
 }

@@ -43,9 +43,18 @@ void fold_bytes(const char* pattern, std::size_t length, unsigned char* bytes,
     std::memset(case_bits + length, 0, room - length);
 }
 
-pattern_head head_of(const unsigned char* bytes, const unsigned char* case_bits) {
-    return {byte_block{} + bytes[0], byte_block{} + case_bits[0], byte_block{} + bytes[1],
-            byte_block{} + case_bits[1]};
+pattern_head head_of(const unsigned char* bytes, const unsigned char* case_bits,
+                     std::size_t length) {
+    std::size_t third = length > 0 ? length - 1 : 0;
+    while (third > 0 && bytes[third] == bytes[0]) --third;
+    if (third == 0 && length > 0) third = length - 1;
+    return {byte_block{} + bytes[0],
+            byte_block{} + case_bits[0],
+            byte_block{} + bytes[1],
+            byte_block{} + case_bits[1],
+            byte_block{} + bytes[third],
+            byte_block{} + case_bits[third],
+            third};
 }
 
 text_span bounded_text(const char* text) {
@@ -70,7 +79,7 @@ int search_in_string(const char* text, const char* pattern) {
     fold_bytes(pattern, length, folded.data(), folded.data() + room, room);
     std::vector<uint32_t> border(length + 1);
     fill_borders(folded.data(), length, border.data());
-    const any_folded_pattern p{length, head_of(folded.data(), folded.data() + room), folded.data(),
-                               folded.data() + room, border.data()};
+    const any_folded_pattern p{length, head_of(folded.data(), folded.data() + room, length),
+                               folded.data(), folded.data() + room, border.data()};
     return occurs_in(bounded_text(text), p) ? 1 : 0;
 }

@@ -28,18 +28,25 @@ void fold_bytes(const char* pattern, std::size_t length, unsigned char* bytes,
 // mismatch in the linear search.
 void fill_borders(const unsigned char* bytes, std::size_t length, uint32_t* border);
 
-// The first two positions of a folded pattern, each in every position of a
-// block: the test that finds the places where a match may begin.
+// The first two positions of a folded pattern and a third, each in every
+// position of a block: the test that finds the places where a match may
+// begin. The third is the last position whose byte differs from the first
+// position's, or the last one: a text that agrees with the first bytes of a
+// long pattern for long stretches seldom agrees there too.
 struct pattern_head {
     byte_block first;
     byte_block first_bits;
     byte_block second;
     byte_block second_bits;
+    byte_block third;
+    byte_block third_bits;
+    std::size_t third_at;
 };
 
-// The head of a folded pattern, from its first two positions (zero past
-// its length).
-pattern_head head_of(const unsigned char* bytes, const unsigned char* case_bits);
+// The head of a folded pattern of `length` bytes (both arrays zero past its
+// length, at least two positions long).
+pattern_head head_of(const unsigned char* bytes, const unsigned char* case_bits,
+                     std::size_t length);
 
 // The bytes a pattern of `length` bytes is folded into: whole blocks, one
 // position at least after the pattern.
@@ -64,7 +71,7 @@ template <std::size_t Longest>
 void fold_pattern(const char* pattern, folded_pattern<Longest>& out) {
     out.length = strnlen(pattern, Longest);
     fold_bytes(pattern, out.length, out.bytes, out.case_bits, sizeof out.bytes);
-    out.head = head_of(out.bytes, out.case_bits);
+    out.head = head_of(out.bytes, out.case_bits, out.length);
     fill_borders(out.bytes, out.length, out.border);
 }
 
@@ -144,6 +151,17 @@ template <bool Budgeted, class Pattern>
         return false;
     };
     std::size_t i = 0;
+    // Candidates of a long pattern agree with its third position as well.
+    if constexpr (Budgeted) {
+        for (; i < starts && i + head.third_at + BLOCK_BYTES <= text.readable; i += BLOCK_BYTES) {
+            const uint32_t candidates =
+                bits_of((load_block(text.bytes + i) | head.first_bits) == head.first) &
+                bits_of((load_block(text.bytes + i + 1) | head.second_bits) == head.second) &
+                bits_of((load_block(text.bytes + i + head.third_at) | head.third_bits) ==
+                        head.third);
+            if (decided_among(i, candidates)) return found;
+        }
+    }
     // Candidates agree with the first two bytes of a longer pattern, which
     // leaves few to compare in full.
     if (p.length >= 2) {

@@ -103,6 +103,10 @@ void value_tally::grow() {
     if (in_first_table() && 4 * used_ >= 3 * counted_) {
         grown = std::max(grown, 2 * (expected_adds_ * used_ / counted_));
     }
+    // A table kept from an earlier count is taken as far as the expected
+    // adds could fill half of it: its pages are in place, and the count
+    // need not grow through the sizes below it again.
+    if (in_first_table()) grown = std::max(grown, std::min(sized_.size, 2 * expected_adds_));
     slot* old = slots_;
     std::size_t old_count = slot_count_;
     table outgrown;  // a sized table too small to grow into, freed at the end

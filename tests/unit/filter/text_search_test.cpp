@@ -98,9 +98,11 @@ TEST(search_in_string, agrees_with_the_plain_search_at_every_offset) {
 }
 
 TEST(search_in_string, a_long_pattern_that_keeps_agreeing_is_still_decided_right) {
-    // Every position of the text agrees with the head of the pattern, so
-    // the candidate budget runs out and the linear search decides the rest;
-    // its answer must be the plain search's wherever the match stands.
+    // Texts that agree with the first bytes of the pattern for long
+    // stretches: the third position of the head rules out most places, and
+    // where the text agrees there too (the last row) the candidate budget
+    // runs out and the linear search decides the rest. The answer must be
+    // the plain search's wherever the match stands.
     struct row {
         const char* why;
         std::string pattern;
@@ -129,6 +131,13 @@ TEST(search_in_string, a_long_pattern_that_keeps_agreeing_is_still_decided_right
          [] {
              std::string t;
              for (int k = 0; k < 2000; ++k) t += "aab";
+             return t;
+         }()},
+        {"every 41st place agrees at the first, second and third positions",
+         std::string(20, 'a') + "c" + std::string(19, 'a') + "B",
+         [] {
+             std::string t;
+             for (int k = 0; k < 400; ++k) t += std::string(40, 'a') + "b";
              return t;
          }()},
     };

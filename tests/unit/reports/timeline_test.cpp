@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/filter_set.h"
 #include "reports/civil_time.h"
 #include "test_support.h"
 
@@ -81,6 +82,46 @@ TEST(timeline, beyond_2000_hours_a_line_per_day) {
     EXPECT_EQ(daily.substr(std::string(DAYS_TITLE).size(), first_days.size()), first_days);
     EXPECT_EQ(daily.substr(daily.size() - last_day.size()), last_day);
     EXPECT_EQ(std::count(daily.begin(), daily.end(), '\n'), 2 + 84) << "2024-01-01 to 2024-03-24";
+}
+
+class timeline_of_store : public veldrask_test {};
+
+// The store's records, their dates back and forth, at odd offsets and
+// across month and year ends, give the hours utc_seconds gives each; a
+// record without a valid time or that does not pass is left out.
+TEST_F(timeline_of_store, each_record_at_the_hour_of_its_utc_instant) {
+    struct stamp {
+        log_time time;
+        int32_t offset;
+    };
+    const stamp stamps[] = {
+        {{31, 12, 2023, 23, 59, 59}, 0}, {{31, 12, 2023, 23, 30, 0}, -90},
+        {{1, 1, 2024, 0, 10, 0}, 330},   {{31, 12, 2023, 23, 59, 59}, 0},
+        {{1, 3, 2024, 0, 29, 0}, 30},    {{29, 2, 2024, 23, 31, 0}, -30},
+        {{1, 3, 2024, 0, 29, 0}, 30},    {{31, 1, 1969, 12, 0, 0}, 1439},
+        {{1, 1, 2024, 0, 10, 0}, -1439}, {{2, 1, 2024, 0, 10, 0}, 330},
+        {{1, 1, 2024, 0, 10, 0}, 330},
+    };
+    std::vector<log_entry> entries;
+    hour_counts expected;
+    for (const stamp& s : stamps) {
+        log_entry entry = blank_entry();
+        entry.time = s.time;
+        entry.utc_offset_minutes = s.offset;
+        entry.status_code = 200;
+        entries.push_back(entry);
+        expected.add(utc_seconds(s.time, s.offset));
+        log_entry invalid = entry;
+        invalid.marks |= ENTRY_INVALID_TIME;
+        entries.push_back(invalid);
+        log_entry failing = entry;
+        failing.status_code = 404;
+        failing.time.hour = (s.time.hour + 5) % 24;
+        entries.push_back(failing);
+    }
+    install_entries(entries);
+    append_filter(status_filter{404, 1});
+    EXPECT_EQ(capture_stdout(show_timeline), capture_stdout([&] { print_timeline(expected); }));
 }
 
 TEST(timeline, without_any_valid_time_says_so) {
