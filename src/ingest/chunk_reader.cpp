@@ -56,7 +56,7 @@ void chunk_reader::stop_before_exit() {
 chunk_reader::ending chunk_reader::fill(buffer& into, line_chunk& chunk) {
     std::size_t used = carry_.size();
     reserve(into.bytes, into.capacity, std::max(CHUNK_BYTES, 2 * used));
-    std::memcpy(into.bytes, carry_.data(), used);
+    if (used > 0) std::memcpy(into.bytes, carry_.data(), used);
     carry_.clear();
     chunk.bytes = into.bytes;
     for (;;) {

@@ -74,6 +74,7 @@ constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Ei
 constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
 constexpr char CUT_MARK[] = "...";
 constexpr char STANDARD_INPUT_PATH[] = "-";
+constexpr unsigned PARALLEL_FROM_THREADS = 3;
 
 // What becomes of a file whose first line that is not blank does not fit the
 // format: a file named by its path ends the program, one of a directory is
@@ -360,11 +361,12 @@ bool address_space_limited() {
     return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
-// The pass on the threads the passes may use; on this one alone when there
-// is one, under an address-space limit, or when the system cannot start
-// another, before anything is read.
+// The pass on the threads the passes may use; on this one alone with fewer
+// than PARALLEL_FROM_THREADS (two threads, the reader beside them, lose to
+// one on two cores), under an address-space limit, or when the system cannot
+// start another thread, before anything is read.
 bool read_lines_on_every_thread(file_pass& pass) {
-    if (worker_threads() > 1 && !address_space_limited()) {
+    if (worker_threads() >= PARALLEL_FROM_THREADS && !address_space_limited()) {
         std::optional<chunk_reader> reader;
         try {
             reader.emplace(pass.file, loading.gzip);

@@ -10,6 +10,7 @@ namespace {
 // Below these a part is not worth a thread of its own.
 constexpr std::size_t LEAST_PART_BYTES = std::size_t{64} << 10;
 constexpr std::size_t LEAST_PART_LINES = 256;
+constexpr int SPIN_TURNS = 200;
 
 // How many of `threads` share `amount` when each should get `least`.
 unsigned sharing(std::size_t amount, std::size_t least, unsigned threads) {
@@ -31,41 +32,58 @@ worker_pool::worker_pool(unsigned threads) {
 worker_pool::~worker_pool() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        stopping_.store(true, std::memory_order_release);
     }
     start_.notify_all();
     for (std::thread& helper : helpers_) helper.join();
 }
 
+// Waits a little by yielding before it sleeps: the next task mostly comes
+// within microseconds, and waking a sleeping thread costs more than that.
+template <typename Ready>
+void wait_for(std::mutex& mutex, std::condition_variable& changed, Ready ready) {
+    for (int turn = 0; turn < SPIN_TURNS; ++turn) {
+        if (ready()) return;
+        std::this_thread::yield();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, ready);
+}
+
 void worker_pool::serve(unsigned index) {
     uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-        if (stopping_) return;
-        seen = generation_;
-        if (index >= count_) continue;
-        const std::function<void(unsigned)>& task = *task_;
-        lock.unlock();
-        task(index);
-        lock.lock();
-        if (--running_ == 0) done_.notify_one();
+        wait_for(mutex_, start_, [&] {
+            return stopping_.load(std::memory_order_acquire) ||
+                   generation_.load(std::memory_order_acquire) != seen;
+        });
+        if (stopping_.load(std::memory_order_acquire)) return;
+        seen = generation_.load(std::memory_order_acquire);
+        // Every helper reports back, so that none still reads the task
+        // when the next one is set.
+        if (index < count_) (*task_)(index);
+        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_one();
+        }
     }
 }
 
 void worker_pool::run(unsigned count, const std::function<void(unsigned)>& task) {
-    if (count > 1) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        task_ = &task;
-        count_ = count;
-        running_ = count - 1;
-        ++generation_;
+    if (count <= 1) {
+        task(0);
+        return;
     }
-    if (count > 1) start_.notify_all();
+    task_ = &task;
+    count_ = count;
+    running_.store(static_cast<unsigned>(helpers_.size()), std::memory_order_relaxed);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        generation_.fetch_add(1, std::memory_order_release);
+    }
+    start_.notify_all();
     task(0);
-    if (count <= 1) return;
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return running_ == 0; });
+    wait_for(mutex_, done_, [this] { return running_.load(std::memory_order_acquire) == 0; });
 }
 
 chunk_lines::chunk_lines(unsigned threads)

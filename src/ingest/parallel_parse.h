@@ -5,6 +5,7 @@
 // into the slots of the store they are given. The caller settles each
 // parsed line on its own thread in file order, so that every count, number
 // and message comes out as one thread gives it.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +44,12 @@ class worker_pool {
     std::mutex mutex_;
     std::condition_variable start_;
     std::condition_variable done_;
+    // Written by run before generation_ moves on, read by the helpers after.
     const std::function<void(unsigned)>* task_ = nullptr;
     unsigned count_ = 0;
-    unsigned running_ = 0;
-    uint64_t generation_ = 0;
-    bool stopping_ = false;
+    std::atomic<unsigned> running_{0};
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<bool> stopping_{false};
 };
 
 class chunk_lines {
