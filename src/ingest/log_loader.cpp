@@ -75,6 +75,9 @@ constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
 constexpr char CUT_MARK[] = "...";
 constexpr char STANDARD_INPUT_PATH[] = "-";
 constexpr unsigned PARALLEL_FROM_THREADS = 3;
+// A regular file smaller than this, unless it may be gzip, is read on one
+// thread: starting the threads would cost more than they save.
+constexpr off_t PARALLEL_FROM_BYTES = off_t{1} << 20;
 
 // What becomes of a file whose first line that is not blank does not fit the
 // format: a file named by its path ends the program, one of a directory is
@@ -361,12 +364,19 @@ bool address_space_limited() {
     return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
+bool is_small_file(std::FILE* file) {
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_size < PARALLEL_FROM_BYTES;
+}
+
 // The pass on the threads the passes may use; on this one alone with fewer
 // than PARALLEL_FROM_THREADS (two threads, the reader beside them, lose to
-// one on two cores), under an address-space limit, or when the system cannot
+// one on two cores), for a small file, under an address-space limit, or when the system cannot
 // start another thread, before anything is read.
 bool read_lines_on_every_thread(file_pass& pass) {
-    if (worker_threads() >= PARALLEL_FROM_THREADS && !address_space_limited()) {
+    if (worker_threads() >= PARALLEL_FROM_THREADS && (loading.gzip || !is_small_file(pass.file)) &&
+        !address_space_limited()) {
         std::optional<chunk_reader> reader;
         try {
             reader.emplace(pass.file, loading.gzip);

@@ -99,13 +99,13 @@ const parallel_case CASES[] = {
     {"blank_lines",
      "blank, blank-only and NUL lines between records, counted by line",
      [](const fs::path& w) {
-         write_log(w, "\n" + good_line(1) + " \t\n\n" + good_line(2) + std::string(3, '\0') +
-                          "\n\r\n" + good_line(3) + "\n\n");
+         write_log(w, big_log(CHUNK / 2, 0, "", false) + "\n" + good_line(1) + " \t\n\n" +
+                          good_line(2) + std::string(3, '\0') + "\n\r\n" + good_line(3) + "\n\n");
      },
      {}},
     {"fatal_in_the_middle",
      "the first bad line ends the load with its line number",
-     [](const fs::path& w) { write_log(w, mixed_log(3000, 1500, BAD_LINE)); },
+     [](const fs::path& w) { write_log(w, mixed_log(30000, 15000, BAD_LINE)); },
      {}},
     {"fatal_across_chunk_end",
      "a bad line that starts before the chunk's end and ends after it",
