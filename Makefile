@@ -5,10 +5,11 @@ JOBS ?= $(shell nproc)
 RELEASE := build/release
 DEBUG := build/debug
 SANITIZE := build/sanitize
+TSAN := build/tsan
 PACKAGE := build/package
 ENSURE_TOOLS := tools/ensure_tools.sh
 
-.PHONY: all build run test sanitize package man-lint bench fuzz memcheck install clean
+.PHONY: all build run test sanitize tsan package man-lint bench fuzz memcheck install clean
 
 all: build
 
@@ -34,6 +35,15 @@ sanitize:
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 	@tools/report_skipped.sh $(SANITIZE)
+
+# The parallel load under ThreadSanitizer: its unit tests and the
+# differential test of one thread against eight.
+tsan:
+	@$(ENSURE_TOOLS) test
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DVELDRASK_TSAN=ON
+	cmake --build $(TSAN) -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) \
+	    -R 'parallel_differential|chunk_reader|chunk_lines|worker_pool'
 
 install: build
 	cmake --install $(RELEASE) --prefix $(or $(PREFIX),/usr/local)

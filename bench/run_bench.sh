@@ -12,9 +12,10 @@
 # BUILD_DIR is a Release build with -DVELDRASK_BENCH=ON (see `make bench`).
 # Environment: BENCH_RUNS (5), BENCH_SIZES ("1000000 5000000"),
 # BENCH_GOACCESS_SIZES ("1000000"; "" to leave GoAccess out), BENCH_LNAV
-# (1; 0 to leave lnav out), BENCH_PARTS ("whole core batch distinct": the
-# whole-program runs, the in-process ones, the batch mode's, and the
-# rankings over a log with a distinct address and user agent per line),
+# (1; 0 to leave lnav out), BENCH_PARTS ("whole core batch distinct
+# parallel": the whole-program runs, the in-process ones, the batch mode's,
+# the rankings over a log with a distinct address and user agent per line,
+# and the parallel passes against their floors and two cores),
 # BENCH_IDLE_PAUSE (0; the seconds the machine idles before each load of
 # the idle rows, which take long and are left out at 0: 25 measures them).
 set -euo pipefail
@@ -28,7 +29,7 @@ goaccess_sizes=()  # those of the wanted sizes whose logs are generated
 for n in "${goaccess_wanted[@]}"; do
     if [[ " ${sizes[*]} " == *" $n "* ]]; then goaccess_sizes+=("$n"); fi
 done
-parts=${BENCH_PARTS:-whole core batch distinct}
+parts=${BENCH_PARTS:-whole core batch distinct parallel}
 idle_pause=${BENCH_IDLE_PAUSE:-0}
 tools=$build/bench
 work=$build/bench-data
@@ -153,6 +154,56 @@ LNAV_EXPORT_QUERY=";SELECT log_time AS datetime, 'HTTP Access Log' AS timestamp_
     sc_status AS status_code, sc_bytes AS bytes_sent, cs_user_agent AS user_agent,
     log_path AS source_file, c_ip || ' ' || cs_method || ' ' || cs_uri_stem || ' ' || sc_status
     AS message FROM access_log"
+
+# ripgrep is a peer for the batch count, measured when it is installed
+# (apt-get install -y ripgrep).
+has_rg() { command -v rg > /dev/null; }
+
+# KEY COPIES LOG COMMAND...: one measured run of COMMAND reading COPIES
+# copies of LOG through a FIFO that is its standard input.
+timed_pipe() {
+    local key=$1 copies=$2 log=$3 fifo=$work/pipe.fifo
+    shift 3
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    (for ((k = 0; k < copies; k++)); do cat "$log"; done > "$fifo") &
+    measure "$key" "$fifo" "$@"
+    wait
+    rm -f "$fifo"
+}
+
+# The parallel passes beside their floors over the largest log, interleaved
+# round by round: --count against rg and cat, five copies through a pipe
+# against cat | cat, the dialogue's warm load against faulting in the same
+# store on as many threads, and each with --threads 1 and 2 on two cores.
+parallel_runs() {
+    local n=${sizes[-1]} log four=$work/input_4.txt threads
+    log=$(log_of "$n")
+    printf '4\n' > "$four"
+    threads=$(nproc)
+    if ((threads > 16)); then threads=16; fi
+    local store=$(($(capacity_for "$n") * 1788))
+    for ((round = 1; round <= runs; round++)); do
+        echo "parallel round $round of $runs" >&2
+        measure "cat_$n" /dev/null sh -c 'cat "$1" > /dev/null' sh "$log"
+        if has_rg; then
+            measure "rg_count_$n" /dev/null sh -c 'rg -c " 404 " "$1" > /dev/null' sh "$log"
+        fi
+        measure "par_count_$n" /dev/null "$build/veldrask" --status 404 --count "$log"
+        timed_pipe "catcat5_$n" 5 "$log" cat
+        timed_pipe "pipe5_$n" 5 "$log" "$build/veldrask" --status 404 --count -
+        "$build/veldrask" "$log" < "$four" > /dev/null
+        measure "par_load_$n" "$four" "$build/veldrask" "$log"
+        measure "fault_store_$n" /dev/null "$tools/fault_store" "$store" "$threads"
+        for t in 1 2; do
+            measure "count_t${t}_$n" /dev/null taskset -c 0,1 "$build/veldrask" --threads "$t" \
+                --status 404 --count "$log"
+            timed_pipe "pipe_t${t}_$n" 1 "$log" taskset -c 0,1 "$build/veldrask" --threads "$t" \
+                --status 404 --count -
+            measure "load_t${t}_$n" "$four" taskset -c 0,1 "$build/veldrask" --threads "$t" "$log"
+        done
+    done
+}
 
 # One measured run of --count reading `copies` copies of a log through a
 # pipe: the copies are written into a FIFO that is the run's standard input.
@@ -338,6 +389,7 @@ idle_runs() {
 # label|figure key|floor key|target ratio|direction (le: ratio at most the
 # target, ge: at least)
 table_rows() {
+    if has_part parallel; then parallel_rows; fi
     for n in "${sizes[@]}"; do
         echo "load $n lines, whole program|load_$n|floor_load_$n|1.3|le"
     done
@@ -390,6 +442,21 @@ table_rows() {
             echo "load $n after a pause, two cores|idle_load_2cores_$n|warm_load_2cores_$n|-|le"
         done
     fi
+}
+
+# The parallel passes over the largest log.
+parallel_rows() {
+    local n=${sizes[-1]}
+    if has_rg; then
+        echo "batch --count, status 404, $n, against rg -c|par_count_$n|rg_count_$n|0.5|le"
+    fi
+    echo "batch --count, status 404, $n, against cat|par_count_$n|cat_$n|2|le"
+    echo "peak RSS, batch --count of $n (MiB)|rss_par_count_$n|limit_64mib|1|le"
+    echo "batch --count of 5 x $n piped, against cat | cat|pipe5_$n|catcat5_$n|1.1|le"
+    echo "dialogue load of $n, warm, against faulting its store in|par_load_$n|fault_store_$n|1.5|le"
+    echo "--threads 2 against 1 on two cores, --count $n|count_t2_$n|count_t1_$n|1|le"
+    echo "--threads 2 against 1 on two cores, pipe|pipe_t2_$n|pipe_t1_$n|1|le"
+    echo "--threads 2 against 1 on two cores, load $n|load_t2_$n|load_t1_$n|1|le"
 }
 
 # The batch mode: --count against grep, the export against the dialogue's
@@ -636,6 +703,7 @@ check_logs
 if has_part whole; then whole_program_runs; fi
 if has_part core; then in_process_runs access; fi
 if has_part batch; then batch_runs; fi
+if has_part parallel; then parallel_runs; fi
 if has_part distinct; then
     in_process_runs distinct --benchmark_filter='^top_(ips|user_agents)_no_filter/'
 fi

@@ -7,6 +7,9 @@
 // exercises every line it holds. The store's release frees the long texts.
 // The same bytes are read once more as gzip, cut into two members, and must
 // give the same lines; an input that is itself gzip is inflated as it is.
+// Last the bytes go through the parallel parse on four threads: the same
+// lines must fail in the same order, every record what the plain parser
+// gives, long texts included.
 #include <zlib.h>
 
 #include <cstddef>
@@ -15,10 +18,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "ingest/chunk_reader.h"
 #include "ingest/line_reader.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
+#include "ingest/long_texts.h"
+#include "ingest/parallel_parse.h"
 #include "reference_parser.h"
 
 namespace {
@@ -85,7 +92,8 @@ std::string gzip_member(const uint8_t* data, std::size_t size) {
 // does; unless `checked` is false its lines must be those of the `size`
 // plain bytes at `data`, every byte of the stream taken.
 void load_and_check(std::FILE* file, std::size_t stream_size, bool inflate_gzip,
-                    const uint8_t* data, std::size_t size, bool checked) {
+                    const uint8_t* data, std::size_t size, bool checked,
+                    std::vector<line_fault>* faults = nullptr) {
     all_entries = static_cast<log_entry*>(std::malloc(SMALL_CAPACITY * sizeof(log_entry)));
     max_entries = SMALL_CAPACITY;
     total_entries = 0;
@@ -104,11 +112,42 @@ void load_and_check(std::FILE* file, std::size_t stream_size, bool inflate_gzip,
             require(reference::agrees(reference::parse(line, reader.line_length(), SOURCE_PATH),
                                       fault, entry));
             if (fault == line_fault::none) ++total_entries;
+            if (faults != nullptr) faults->push_back(fault);
         }
         if (checked) require(!reader.failed() && reader.bytes_read() == stream_size);
     }
     if (checked) require(offset == size);
     cleanup_memory();
+}
+
+// The plain bytes parsed on four threads, chunk by chunk; every line that is
+// not blank gives the fault `faults` holds for it, in order.
+void load_in_parallel(const uint8_t* data, std::size_t size,
+                      const std::vector<line_fault>& faults) {
+    std::FILE* file = open_contents(data, size);
+    if (file == nullptr) std::abort();
+    std::size_t seen = 0;
+    {
+        chunk_reader reader(file, false);
+        chunk_lines lines(4);
+        std::vector<log_entry> slots;
+        while (const line_chunk* chunk = reader.next_chunk()) {
+            lines.find_lines(*chunk);
+            slots.resize(lines.record_lines());
+            lines.parse(0, slots.size(), slots.data(), SOURCE_PATH);
+            for (std::size_t k = 0; k < slots.size(); ++k) {
+                const line_fault fault = lines.settle(k, slots[k]);
+                require(seen < faults.size() && fault == faults[seen++]);
+                const std::string line(lines.text(k), lines.length(k));
+                require(reference::agrees(reference::parse(line.c_str(), line.size(), SOURCE_PATH),
+                                          fault, slots[k]));
+            }
+        }
+        require(!reader.failed());
+    }
+    require(seen == faults.size());
+    std::fclose(file);
+    release_long_texts();
 }
 
 }  // namespace
@@ -122,8 +161,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::FILE* file = open_contents(data, size);
     if (file == nullptr) std::abort();
-    load_and_check(file, size, false, data, size, true);
+    std::vector<line_fault> faults;
+    load_and_check(file, size, false, data, size, true, &faults);
     std::fclose(file);
+    load_in_parallel(data, size, faults);
 
     // The input as gzip rotations are written, in two members.
     const std::size_t half = size / 2;

@@ -16,8 +16,8 @@ struct formatted_second {
 };
 
 // The last second formatted; loading formats a new text only when the wall
-// clock has moved on.
-formatted_second cache;
+// clock has moved on. One per thread, as the load parses on several.
+thread_local formatted_second cache;
 
 // The text of `now` on the local clock, or UNKNOWN_TIME when there is none.
 formatted_second format_local_time(std::time_t now) {

@@ -4,8 +4,10 @@
 #include "ingest/log_loader.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -14,12 +16,15 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "console/messages.h"
 #include "console/terminal_text.h"
+#include "ingest/chunk_reader.h"
 #include "ingest/file_names.h"
 #include "ingest/input_files.h"
 #include "ingest/line_reader.h"
@@ -27,6 +32,7 @@
 #include "ingest/loaded_files.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
+#include "ingest/parallel_parse.h"
 #include "store/worker_threads.h"
 
 namespace {
@@ -68,6 +74,10 @@ constexpr char MSG_MEMORY[] = "Aktueller Speicherverbrauch: %lu Bytes für %d Ei
 constexpr std::size_t LONGEST_SOURCE = sizeof(log_entry::source_file) - 1;
 constexpr char CUT_MARK[] = "...";
 constexpr char STANDARD_INPUT_PATH[] = "-";
+constexpr unsigned PARALLEL_FROM_THREADS = 3;
+// A regular file smaller than this, unless it may be gzip, is read on one
+// thread: starting the threads would cost more than they save.
+constexpr off_t PARALLEL_FROM_BYTES = off_t{1} << 20;
 
 // What becomes of a file whose first line that is not blank does not fit the
 // format: a file named by its path ends the program, one of a directory is
@@ -229,10 +239,160 @@ void report_file_end(const char* path, const file_counts& counts) {
     report_notice(MSG_SKIPPED_LINES, counts.skipped, counts.first_skipped);
 }
 
+// What became of a line after its parse.
+enum class line_outcome { record, passed_over, file_skipped, ends_program };
+
+// Settles a parsed line: one that fits becomes the store's next record,
+// `entry`, numbered and seen by the observer; one that does not is judged.
+line_outcome settle_line(line_fault fault, const char* line, std::size_t length, const char* path,
+                         foreign_file foreign, file_counts& counts, log_entry& entry) {
+    if (fault != line_fault::none) {
+        switch (judge_misfit(path, is_cut_last_line(line, length), foreign, counts)) {
+            case misfit::skip_file:
+                return line_outcome::file_skipped;
+            case misfit::next_line:
+                return line_outcome::passed_over;
+            case misfit::ends_program:
+                return line_outcome::ends_program;
+        }
+    }
+    entry.line_number.set(counts.line_number);
+    if (observer.record_added != nullptr) observer.record_added(entry);
+    ++total_entries;
+    ++counts.records;
+    return line_outcome::record;
+}
+
+// One file's pass over its lines: what it reads and what it came to.
+struct file_pass {
+    std::FILE* file;
+    const char* path;
+    const char* source;
+    foreign_file foreign;
+    load_progress& progress;
+    file_counts counts;
+    bool failed = false;
+    std::string reason;
+};
+
+// Reads the file's lines one by one on this thread. Blank lines hold no
+// record and take no room. False when the file was skipped as no access log.
+bool read_lines(file_pass& pass) {
+    file_counts& counts = pass.counts;
+    line_reader reader(pass.file, loading.gzip);
+    while (const char* line = reader.next_line()) {
+        ++counts.line_number;
+        const std::size_t length = reader.line_length();
+        if (is_blank_line(line, length)) {
+            ++counts.blank_lines;
+            continue;
+        }
+        make_room_for_record();
+        log_entry& entry = all_entries[total_entries];
+        const line_fault fault = parse_log_line(line, length, pass.source, entry);
+        switch (settle_line(fault, line, length, pass.path, pass.foreign, counts, entry)) {
+            case line_outcome::record:
+                pass.progress.update(reader.bytes_read(), counts.records);
+                break;
+            case line_outcome::passed_over:
+                break;
+            case line_outcome::file_skipped:
+                return false;
+            case line_outcome::ends_program:
+                end_at_fault(fault, pass.path, counts.line_number);
+        }
+    }
+    pass.failed = reader.failed();
+    pass.reason = reader.failure_reason();
+    return true;
+}
+
+// The same pass with the lines parsed on every thread the passes may use:
+// each round parses as many lines as the store has room for into their
+// slots, then they are settled here in file order, a record moved down
+// over the slots of lines that held none. So the store grows, a window is
+// taken, and every count and message falls, exactly where read_lines has it.
+bool read_lines_in_parallel(file_pass& pass, chunk_reader& reader) {
+    file_counts& counts = pass.counts;
+    chunk_lines lines(worker_threads());
+    while (const line_chunk* chunk = reader.next_chunk()) {
+        lines.find_lines(*chunk);
+        const std::size_t count = lines.record_lines();
+        for (std::size_t first = 0; first < count;) {
+            make_room_for_record();
+            log_entry* const slots = all_entries + total_entries;
+            const std::size_t round =
+                std::min(count - first, static_cast<std::size_t>(max_entries - total_entries));
+            lines.parse(first, round, slots, pass.source);
+            for (std::size_t k = first; k < first + round; ++k) {
+                counts.line_number += lines.blank_before(k) + 1;
+                counts.blank_lines += lines.blank_before(k);
+                log_entry& next = all_entries[total_entries];
+                const line_fault fault = lines.settle(k, slots[k - first]);
+                if (fault == line_fault::none && &next != &slots[k - first]) {
+                    std::memcpy(static_cast<void*>(&next), &slots[k - first], sizeof next);
+                }
+                switch (settle_line(fault, lines.text(k), lines.length(k), pass.path, pass.foreign,
+                                    counts, next)) {
+                    case line_outcome::record:
+                        pass.progress.update(chunk->bytes_read, counts.records);
+                        break;
+                    case line_outcome::passed_over:
+                        break;
+                    case line_outcome::file_skipped:
+                        return false;
+                    case line_outcome::ends_program:
+                        reader.stop_before_exit();
+                        end_at_fault(fault, pass.path, counts.line_number);
+                }
+            }
+            first += round;
+        }
+        counts.line_number += lines.blank_before(count);
+        counts.blank_lines += lines.blank_before(count);
+    }
+    pass.failed = reader.failed();
+    pass.reason = reader.failure_reason();
+    return true;
+}
+
+// True under a limit of the address space (ulimit -v): the threads' stacks
+// and buffers would take from the store, and it would run out at another
+// record than on one thread.
+bool address_space_limited() {
+    rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+bool is_small_file(std::FILE* file) {
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_size < PARALLEL_FROM_BYTES;
+}
+
+// The pass on the threads the passes may use; on this one alone with fewer
+// than PARALLEL_FROM_THREADS (two threads, the reader beside them, lose to
+// one on two cores), for a small file, under an address-space limit, or when the system cannot
+// start another thread, before anything is read.
+bool read_lines_on_every_thread(file_pass& pass) {
+    // The dialogue's load waits for the store's fresh pages, which the
+    // prefault workers already provide as fast as the kernel can: workers
+    // writing into them as well only contend for the page tables.
+    if (streaming.take_window && worker_threads() >= PARALLEL_FROM_THREADS &&
+        (loading.gzip || !is_small_file(pass.file)) && !address_space_limited()) {
+        std::optional<chunk_reader> reader;
+        try {
+            reader.emplace(pass.file, loading.gzip);
+        } catch (const std::system_error&) {
+        }
+        if (reader) return read_lines_in_parallel(pass, *reader);
+    }
+    return read_lines(pass);
+}
+
 // Reads one file, or standard input for "-" when streaming asks so, into
-// the store. Blank lines hold no record and take no room. A line that does
-// not fit the format ends the program, unless judge_misfit passes over it
-// or skips the whole file.
+// the store. A line that does not fit the format ends the program, unless
+// judge_misfit passes over it or skips the whole file.
 void read_file(const char* path, foreign_file foreign) {
     const bool standard_input = reads_standard_input(path);
     bool special = false;
@@ -253,43 +413,20 @@ void read_file(const char* path, foreign_file foreign) {
     remember_loaded_file(file);
     report_info(MSG_LOADING, shown_text(path).c_str());
     const std::string source = source_text(path);
-    file_counts counts;
-    line_reader reader(file, loading.gzip);
     load_progress progress(file);
-    while (const char* line = reader.next_line()) {
-        ++counts.line_number;
-        const std::size_t length = reader.line_length();
-        if (is_blank_line(line, length)) {
-            ++counts.blank_lines;
-            continue;
-        }
-        make_room_for_record();
-        log_entry& entry = all_entries[total_entries];
-        const line_fault fault = parse_log_line(line, length, source.c_str(), entry);
-        if (fault != line_fault::none) {
-            switch (judge_misfit(path, is_cut_last_line(line, length), foreign, counts)) {
-                case misfit::skip_file:
-                    progress.finish();
-                    // Named, but no log was left out: an error log lives
-                    // beside every access log.
-                    report_notice(MSG_NOT_ACCESS_LOG, shown_text(path).c_str());
-                    return;
-                case misfit::next_line:
-                    continue;
-                case misfit::ends_program:
-                    end_at_fault(fault, path, counts.line_number);
-            }
-        }
-        entry.line_number.set(counts.line_number);
-        if (observer.record_added != nullptr) observer.record_added(entry);
-        ++total_entries;
-        ++counts.records;
-        progress.update(reader.bytes_read(), counts.records);
+    file_pass pass{file, path, source.c_str(), foreign, progress, {}, false, {}};
+    if (!read_lines_on_every_thread(pass)) {
+        progress.finish();
+        // Named, but no log was left out: an error log lives beside every
+        // access log.
+        report_notice(MSG_NOT_ACCESS_LOG, shown_text(path).c_str());
+        return;
     }
+    const file_counts& counts = pass.counts;
     tell_store_moving();
     progress.finish();
-    const bool failed = reader.failed();
-    const std::string reason = reader.failure_reason();
+    const bool failed = pass.failed;
+    const std::string& reason = pass.reason;
     opened.reset();
     if (counts.records == 0 && counts.skipped > 0 && foreign == foreign_file::is_skipped) {
         report_notice(MSG_NOT_ACCESS_LOG, shown_text(path).c_str());

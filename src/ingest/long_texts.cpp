@@ -26,6 +26,9 @@ char* free_space = nullptr;  // the unused end of the last shared block
 std::size_t free_left = 0;
 std::size_t held_bytes = 0;
 
+// The list keep_long_text appends to on this thread, if any.
+thread_local pending_long_texts* captured = nullptr;
+
 // A new block of `size` bytes, listed for release.
 char* new_block(std::size_t size) {
     blocks.push_back(nullptr);  // the list grows first, so no block can be lost
@@ -61,11 +64,32 @@ std::string_view field_or_kept(const char* field, std::size_t width, bool long_t
 }  // namespace
 
 uint32_t keep_long_text(std::string_view text) {
+    if (captured != nullptr) {
+        captured->texts_.emplace_back(text);
+        return captured->size() - 1;
+    }
     if (texts.size() >= std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
     char* room = room_for(text.size() == 0 ? 1 : text.size());
     std::memcpy(room, text.data(), text.size());
     texts.push_back({room, text.size()});
     return static_cast<uint32_t>(texts.size() - 1);
+}
+
+pending_long_texts::capture::capture(pending_long_texts& list) {
+    captured = &list;
+}
+
+pending_long_texts::capture::~capture() {
+    captured = nullptr;
+}
+
+uint32_t pending_long_texts::keep_in_store(uint32_t from, uint32_t to) const {
+    uint32_t first = 0;
+    for (uint32_t k = from; k < to; ++k) {
+        const uint32_t number = keep_long_text(texts_[k]);
+        if (k == from) first = number;
+    }
+    return first;
 }
 
 std::string_view full_url_path(const log_entry& entry) {

@@ -1,0 +1,125 @@
+#include "ingest/parallel_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ingest/chunk_reader.h"
+#include "ingest/log_entry.h"
+#include "ingest/long_texts.h"
+
+namespace {
+
+// Every line the chunks of `content` hold, cut at their line ends.
+std::vector<std::string> chunked_lines(const std::string& content, std::size_t& chunks) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::rewind(file);
+    std::vector<std::string> lines;
+    chunks = 0;
+    {
+        chunk_reader reader(file, false);
+        while (const line_chunk* chunk = reader.next_chunk()) {
+            ++chunks;
+            EXPECT_LE(chunk->bytes_read, content.size());
+            std::string text(chunk->bytes, chunk->length);
+            for (std::size_t at = 0; at < text.size();) {
+                std::size_t end = text.find('\n', at);
+                end = end == std::string::npos ? text.size() : end + 1;
+                lines.push_back(text.substr(at, end - at));
+                at = end;
+            }
+            // Only the stream's last chunk may end inside a line.
+            if (text.back() != '\n') {
+                EXPECT_EQ(chunk->bytes_read, content.size());
+            }
+        }
+        EXPECT_FALSE(reader.failed());
+    }
+    std::fclose(file);
+    return lines;
+}
+
+TEST(chunk_reader, hands_out_every_line_whole_in_order) {
+    const std::string big(CHUNK_BYTES + 5, 'x');  // longer than a chunk
+    std::string many;
+    for (int k = 0; many.size() < 3 * CHUNK_BYTES; ++k) many += std::to_string(k) + "\n";
+    struct reader_case {
+        const char* why;
+        std::string content;
+        std::size_t least_chunks;
+    };
+    const reader_case cases[] = {
+        {"nothing at all", "", 0},
+        {"a last line without its line end", "a\nb", 1},
+        {"a line longer than a chunk arrives whole", "s\n" + big + "\nt\n", 1},
+        {"lines cut at every chunk's end go on in the next", many, 3},
+    };
+    for (const reader_case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::size_t chunks = 0;
+        std::string joined;
+        for (const std::string& line : chunked_lines(c.content, chunks)) joined += line;
+        EXPECT_EQ(joined, c.content);
+        EXPECT_GE(chunks, c.least_chunks);
+    }
+}
+
+TEST(worker_pool, runs_every_task_once_each_time) {
+    worker_pool pool(4);
+    std::atomic<int> sum{0};
+    for (int round = 0; round < 100; ++round) {
+        pool.run(1 + round % 4, [&](unsigned k) { sum += static_cast<int>(k) + 1; });
+    }
+    // Rounds of 1, 2, 3, 4 tasks, 25 times: 25 * (1 + 3 + 6 + 10).
+    EXPECT_EQ(sum.load(), 500);
+}
+
+constexpr char GOOD[] =
+    "192.0.2.1 - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 1 \"-\" \"c\"\n";
+
+TEST(chunk_lines, finds_lines_and_parses_them_into_their_slots) {
+    const std::string long_agent(600, 'a');
+    std::string text;
+    for (int k = 0; k < 3000; ++k) {
+        text += k % 3 == 0 ? "\n \n" : "";
+        text += k % 100 == 50 ? "no access log\n" : GOOD;
+        if (k % 500 == 7) {
+            text +=
+                "192.0.2.1 - - [10/Oct/2023:13:55:36 +0200] \"GET /l HTTP/1.1\" 200 1 \"-\" \"" +
+                long_agent + std::to_string(k) + "\"\n";
+        }
+    }
+    text += "\n";
+    line_chunk chunk{text.data(), text.size(), text.size()};
+    chunk_lines lines(4);
+    lines.find_lines(chunk);
+    std::vector<log_entry> slots(lines.record_lines());
+    lines.parse(0, slots.size(), slots.data(), "x.log");
+    int64_t blanks = 0;
+    std::size_t faults = 0;
+    std::size_t long_agents = 0;
+    for (std::size_t k = 0; k < lines.record_lines(); ++k) {
+        blanks += lines.blank_before(k);
+        const line_fault fault = lines.settle(k, slots[k]);
+        if (fault != line_fault::none) {
+            ++faults;
+            continue;
+        }
+        if ((slots[k].marks & ENTRY_LONG_USER_AGENT) != 0) {
+            EXPECT_EQ(full_user_agent(slots[k]).substr(0, long_agent.size()), long_agent);
+            ++long_agents;
+        }
+    }
+    blanks += lines.blank_before(lines.record_lines());
+    EXPECT_EQ(lines.record_lines(), 3000u + 6u);
+    EXPECT_EQ(blanks, 2 * 1000 + 1);
+    EXPECT_EQ(faults, 30u);
+    EXPECT_EQ(long_agents, 6u);
+    release_long_texts();
+}
+
+}  // namespace
