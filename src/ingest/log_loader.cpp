@@ -375,10 +375,7 @@ bool is_small_file(std::FILE* file) {
 // one on two cores), for a small file, under an address-space limit, or when the system cannot
 // start another thread, before anything is read.
 bool read_lines_on_every_thread(file_pass& pass) {
-    // The dialogue's load waits for the store's fresh pages, which the
-    // prefault workers already provide as fast as the kernel can: workers
-    // writing into them as well only contend for the page tables.
-    if (streaming.take_window && worker_threads() >= PARALLEL_FROM_THREADS &&
+    if (worker_threads() >= PARALLEL_FROM_THREADS &&
         (loading.gzip || !is_small_file(pass.file)) && !address_space_limited()) {
         std::optional<chunk_reader> reader;
         try {
