@@ -5,7 +5,7 @@
 #
 # usage: tools/ensure_tools.sh TASK...
 #   build     C++ compiler, CMake, make, zlib
-#   test      build, and GoogleTest
+#   test      build, GoogleTest, and python3 (the strict JSON reader)
 #   package   build, and dpkg-shlibdeps and file (for the .deb)
 #   man-lint  mandoc (lints the manual page)
 #   package-lint  lintian (checks the built .deb)
@@ -71,7 +71,7 @@ fi
 for task in "$@"; do
     case $task in
         build) need_build_tools ;;
-        test) need_build_tools; need_gtest ;;
+        test) need_build_tools; need_gtest; need python3 has_command python3 ;;
         package)
             need_build_tools
             need dpkg-dev has_command dpkg-shlibdeps
