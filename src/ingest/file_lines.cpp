@@ -1,0 +1,223 @@
+// One file's walk over its lines: each read on this thread, or parsed on
+// every thread the passes may use, then settled in file order into the store.
+#include "ingest/file_lines.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <system_error>
+
+#include "console/messages.h"
+#include "console/terminal_text.h"
+#include "ingest/chunk_reader.h"
+#include "ingest/line_reader.h"
+#include "ingest/loader_state.h"
+#include "ingest/log_parser.h"
+#include "ingest/log_store.h"
+#include "ingest/parallel_parse.h"
+#include "store/worker_threads.h"
+
+void tell_store_moving() {
+    if (loader_observer.store_moving != nullptr) loader_observer.store_moving();
+}
+
+namespace {
+
+constexpr char MSG_CUT_LAST_LINE[] =
+    "WARNUNG: Unvollständige letzte Zeile übersprungen (Fundstelle: %s, Zeile %" PRId64 ")\n";
+constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %" PRId64 "\n";
+
+constexpr unsigned PARALLEL_FROM_THREADS = 3;
+// A regular file smaller than this, unless it may be gzip, is read on one
+// thread: starting the threads would cost more than they save.
+constexpr off_t PARALLEL_FROM_BYTES = off_t{1} << 20;
+
+// Room for the next record: a full store goes to the streaming handler, if
+// one is set, and otherwise grows.
+void make_room_for_record() {
+    if (total_entries == max_entries) {
+        tell_store_moving();
+        if (loader_streaming.take_window) loader_streaming.take_window();
+    }
+    mem_expand_dynamically();
+}
+
+// Ends the program at a line that does not fit the format, saying where it stands.
+[[noreturn]] void end_at_fault(line_fault fault, const char* path, int64_t line_number) {
+    report_error("%s\n", line_fault_message(fault));
+    report_error(MSG_FAULT_PLACE, shown_text(path).c_str(), line_number);
+    cleanup_and_exit();
+}
+
+// Whether the line the reader handed out lacks its line end: only the last
+// line of a stream can, one cut off while it was being written.
+bool is_cut_last_line(const char* line, std::size_t length) {
+    return length == 0 || line[length - 1] != '\n';
+}
+
+// What becomes of a line that does not fit.
+enum class misfit { skip_file, next_line, ends_program };
+
+// Decides on a line that does not fit, writing what it says: the first of
+// a directory's file names the file no access log (nothing of it is kept);
+// a cut last line is skipped with its warning; with --skip-bad-lines any
+// other is counted and skipped. With that option a directory's file is
+// kept when any of its lines fit, so a damaged first line loses no more
+// than itself; one where none fit is still no access log (see read_file in log_loader).
+misfit judge_misfit(const char* path, bool cut_last, foreign_file foreign, file_counts& counts) {
+    const bool first_line = counts.records == 0 && counts.skipped == 0;
+    if (first_line && foreign == foreign_file::is_skipped &&
+        (cut_last || !loader_options.skip_bad_lines))
+        return misfit::skip_file;
+    if (cut_last) {
+        report_error(MSG_CUT_LAST_LINE, shown_text(path).c_str(), counts.line_number);
+        return misfit::next_line;
+    }
+    if (!loader_options.skip_bad_lines) return misfit::ends_program;
+    if (counts.skipped == 0) counts.first_skipped = counts.line_number;
+    ++counts.skipped;
+    return misfit::next_line;
+}
+
+// What became of a line after its parse.
+enum class line_outcome { record, passed_over, file_skipped, ends_program };
+
+// Settles a parsed line: one that fits becomes the store's next record,
+// `entry`, numbered and seen by the observer; one that does not is judged.
+line_outcome settle_line(line_fault fault, const char* line, std::size_t length, const char* path,
+                         foreign_file foreign, file_counts& counts, log_entry& entry) {
+    if (fault != line_fault::none) {
+        switch (judge_misfit(path, is_cut_last_line(line, length), foreign, counts)) {
+            case misfit::skip_file:
+                return line_outcome::file_skipped;
+            case misfit::next_line:
+                return line_outcome::passed_over;
+            case misfit::ends_program:
+                return line_outcome::ends_program;
+        }
+    }
+    entry.line_number.set(counts.line_number);
+    if (loader_observer.record_added != nullptr) loader_observer.record_added(entry);
+    ++total_entries;
+    ++counts.records;
+    return line_outcome::record;
+}
+
+// Reads the file's lines one by one on this thread. Blank lines hold no
+// record and take no room. False when the file was skipped as no access log.
+bool read_lines(file_pass& pass) {
+    file_counts& counts = pass.counts;
+    line_reader reader(pass.file, loader_options.gzip);
+    while (const char* line = reader.next_line()) {
+        ++counts.line_number;
+        const std::size_t length = reader.line_length();
+        if (is_blank_line(line, length)) {
+            ++counts.blank_lines;
+            continue;
+        }
+        make_room_for_record();
+        log_entry& entry = all_entries[total_entries];
+        const line_fault fault = parse_log_line(line, length, pass.source, entry);
+        switch (settle_line(fault, line, length, pass.path, pass.foreign, counts, entry)) {
+            case line_outcome::record:
+                pass.progress.update(reader.bytes_read(), counts.records);
+                break;
+            case line_outcome::passed_over:
+                break;
+            case line_outcome::file_skipped:
+                return false;
+            case line_outcome::ends_program:
+                end_at_fault(fault, pass.path, counts.line_number);
+        }
+    }
+    pass.failed = reader.failed();
+    pass.reason = reader.failure_reason();
+    return true;
+}
+
+// The same pass with the lines parsed on every thread the passes may use:
+// each round parses as many lines as the store has room for into their
+// slots, then they are settled here in file order, a record moved down
+// over the slots of lines that held none. So the store grows, a window is
+// taken, and every count and message falls, exactly where read_lines has it.
+bool read_lines_in_parallel(file_pass& pass, chunk_reader& reader) {
+    file_counts& counts = pass.counts;
+    chunk_lines lines(worker_threads());
+    while (const line_chunk* chunk = reader.next_chunk()) {
+        lines.find_lines(*chunk);
+        const std::size_t count = lines.record_lines();
+        for (std::size_t first = 0; first < count;) {
+            make_room_for_record();
+            log_entry* const slots = all_entries + total_entries;
+            const std::size_t round =
+                std::min(count - first, static_cast<std::size_t>(max_entries - total_entries));
+            lines.parse(first, round, slots, pass.source);
+            for (std::size_t k = first; k < first + round; ++k) {
+                counts.line_number += lines.blank_before(k) + 1;
+                counts.blank_lines += lines.blank_before(k);
+                log_entry& next = all_entries[total_entries];
+                const line_fault fault = lines.settle(k, slots[k - first]);
+                if (fault == line_fault::none && &next != &slots[k - first]) {
+                    std::memcpy(static_cast<void*>(&next), &slots[k - first], sizeof next);
+                }
+                switch (settle_line(fault, lines.text(k), lines.length(k), pass.path, pass.foreign,
+                                    counts, next)) {
+                    case line_outcome::record:
+                        pass.progress.update(chunk->bytes_read, counts.records);
+                        break;
+                    case line_outcome::passed_over:
+                        break;
+                    case line_outcome::file_skipped:
+                        return false;
+                    case line_outcome::ends_program:
+                        reader.stop_before_exit();
+                        end_at_fault(fault, pass.path, counts.line_number);
+                }
+            }
+            first += round;
+        }
+        counts.line_number += lines.blank_before(count);
+        counts.blank_lines += lines.blank_before(count);
+    }
+    pass.failed = reader.failed();
+    pass.reason = reader.failure_reason();
+    return true;
+}
+
+// True under a limit of the address space (ulimit -v): the threads' stacks
+// and buffers would take from the store, and it would run out at another
+// record than on one thread.
+bool address_space_limited() {
+    rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+bool is_small_file(std::FILE* file) {
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_size < PARALLEL_FROM_BYTES;
+}
+
+}  // namespace
+
+// The pass on the threads the passes may use; on this one alone with fewer
+// than PARALLEL_FROM_THREADS (two threads, the reader beside them, lose to
+// one on two cores), for a small file, under an address-space limit, or when the system cannot
+// start another thread, before anything is read.
+bool read_lines_on_every_thread(file_pass& pass) {
+    if (worker_threads() >= PARALLEL_FROM_THREADS &&
+        (loader_options.gzip || !is_small_file(pass.file)) && !address_space_limited()) {
+        std::optional<chunk_reader> reader;
+        try {
+            reader.emplace(pass.file, loader_options.gzip);
+        } catch (const std::system_error&) {
+        }
+        if (reader) return read_lines_in_parallel(pass, *reader);
+    }
+    return read_lines(pass);
+}
