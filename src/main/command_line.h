@@ -6,19 +6,7 @@
 #include <vector>
 
 #include "ingest/log_loader.h"
-
-// What a batch run reports; every action is computed in the same pass.
-enum class batch_action {
-    count,
-    statistics,
-    top_ips,
-    top_user_agents,
-    table,
-    export_csv,
-    top_url_paths,
-    timeline,
-    export_jsonl,
-};
+#include "main/option_table.h"
 
 // One action as given on the command line.
 struct batch_step {
@@ -28,15 +16,6 @@ struct batch_step {
 
 // The front end a command line is for.
 enum class front_end { dialogue, batch };
-
-// What the command line asks for.
-enum class command_kind {
-    run,          // the front end's run on `path`
-    help,         // the help text
-    version,      // the version line
-    usage,        // the dialogue's usage text, then status 1
-    usage_error,  // a batch usage error, its "ERROR:" line reported; status 2
-};
 
 struct command_line {
     command_kind kind = command_kind::run;

@@ -7,8 +7,29 @@
 
 #include "filter/filter_set.h"
 #include "ingest/log_loader.h"
-#include "main/command_line.h"
 #include "main/option_values.h"
+
+// What a batch run reports; every action is computed in the same pass.
+enum class batch_action {
+    count,
+    statistics,
+    top_ips,
+    top_user_agents,
+    table,
+    export_csv,
+    top_url_paths,
+    timeline,
+    export_jsonl,
+};
+
+// What the command line asks for.
+enum class command_kind {
+    run,          // the front end's run on `path`
+    help,         // the help text
+    version,      // the version line
+    usage,        // the dialogue's usage text, then status 1
+    usage_error,  // a batch usage error, its "ERROR:" line reported; status 2
+};
 
 inline constexpr char EXCLUSION_PREFIX[] = "--not-";
 inline constexpr char OR_OPTION[] = "--or";
