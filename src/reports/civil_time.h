@@ -33,6 +33,29 @@ inline int64_t utc_seconds(const log_time& local, int32_t utc_offset_minutes) {
     return seconds_from_civil(local) - int64_t{utc_offset_minutes} * 60;
 }
 
+// The UTC instants of valid clock times (every field in its range), the
+// calendar day of each converted once for every run of records on the same
+// date: the records of a log come mostly in order, so a run is long. Gives
+// what utc_seconds gives.
+class utc_day_cache {
+   public:
+    int64_t utc_seconds(const log_time& local, int32_t utc_offset_minutes) {
+        if (!known_ || local.year != date_.year || local.month != date_.month ||
+            local.day != date_.day) {
+            date_ = log_time{local.day, local.month, local.year, 0, 0, 0};
+            day_seconds_ = seconds_from_civil(date_);
+            known_ = true;
+        }
+        return day_seconds_ + int64_t{local.hour} * 3600 + int64_t{local.minute} * 60 +
+               local.second - int64_t{utc_offset_minutes} * 60;
+    }
+
+   private:
+    log_time date_{};  // its clock at 00:00:00
+    int64_t day_seconds_ = 0;
+    bool known_ = false;
+};
+
 // The text "%04d-%02d-%02dT%02d:%02d:%02d+00:00" writes of a time's fields:
 // six numbers, five separators and "+00:00".
 struct iso8601_text {

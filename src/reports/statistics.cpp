@@ -30,7 +30,7 @@ constexpr char MSG_SPAN[] = "Zeitraum (UTC): %.*s bis %.*s\n";
 // Passing records whose numbers are fetched ahead of the one being added.
 constexpr int32_t FETCH_DISTANCE = 16;
 
-void add_record(statistics_totals& sums, const log_entry& entry) {
+void add_record(statistics_totals& sums, utc_day_cache& days, const log_entry& entry) {
     ++sums.passing;
     sums.bytes += static_cast<uint64_t>(body_bytes_of(entry));
     if (entry.status_code == 200) {
@@ -41,7 +41,7 @@ void add_record(statistics_totals& sums, const log_entry& entry) {
         ++sums.server_errors;
     }
     if (has_invalid_time(entry)) return;
-    const int64_t instant = utc_seconds(entry.time, entry.utc_offset_minutes);
+    const int64_t instant = days.utc_seconds(entry.time, entry.utc_offset_minutes);
     sums.earliest = sums.timed ? std::min(sums.earliest, instant) : instant;
     sums.latest = sums.timed ? std::max(sums.latest, instant) : instant;
     sums.timed = true;
@@ -57,10 +57,11 @@ iso8601_text instant_text(int64_t seconds) {
 }  // namespace
 
 void add_passing_to_statistics(statistics_totals& sums) {
+    utc_day_cache days;
     for_each_passing_entry(
         FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, NUMBERS_PART); },
-        [&sums](const log_entry& entry) {
-            add_record(sums, entry);
+        [&sums, &days](const log_entry& entry) {
+            add_record(sums, days, entry);
             return true;
         });
 }

@@ -60,28 +60,6 @@ void for_each_line(const hour_counts& hours, int64_t width, Line line) {
     line(next * width, sum);
 }
 
-// The UTC instants of clock times, the calendar day of each converted once
-// for every run of records on the same date: the records of a log come
-// mostly in order, so a run is long. Gives what utc_seconds gives.
-class day_starts {
-   public:
-    int64_t utc_seconds(const log_time& local, int32_t utc_offset_minutes) {
-        if (!known_ || local.year != date_.year || local.month != date_.month ||
-            local.day != date_.day) {
-            date_ = log_time{local.day, local.month, local.year, 0, 0, 0};
-            day_seconds_ = seconds_from_civil(date_);
-            known_ = true;
-        }
-        return day_seconds_ + int64_t{local.hour} * SECONDS_PER_HOUR + int64_t{local.minute} * 60 +
-               local.second - int64_t{utc_offset_minutes} * 60;
-    }
-
-   private:
-    log_time date_{};  // its clock at 00:00:00
-    int64_t day_seconds_ = 0;
-    bool known_ = false;
-};
-
 void write_line(const timeline_scale& scale, int64_t start_hour, int64_t count) {
     log_time time{};
     // Every valid time of a log lies within years 0 to 10000.
@@ -110,7 +88,7 @@ void hour_counts::add(int64_t seconds) {
 }
 
 void hour_counts::add_passing_entries() {
-    day_starts days;
+    utc_day_cache days;
     for_each_passing_entry(
         FETCH_DISTANCE, [](const log_entry& ahead) { fetch_part(ahead, NUMBERS_PART); },
         [this, &days](const log_entry& entry) {
