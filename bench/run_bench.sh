@@ -509,8 +509,8 @@ dialogue_rows() {
     # A new substring filter is decided on every core: at most 50 ms at the
     # largest size (10M records with BENCH_SIZES="... 10000000").
     local largest=${sizes[-1]}
-    echo "add UA substring to (c), $largest, against 50 ms|add_user_agent/$largest|limit_50ms|1|le"
-    echo "add URL substring to (c), $largest, against 50 ms|add_url/$largest|limit_50ms|1|le"
+    echo "add UA substring to (c), $largest, against 50 ms|add_user_agent/$largest|deadline_50ms|1|le"
+    echo "add URL substring to (c), $largest, against 50 ms|add_url/$largest|deadline_50ms|1|le"
 }
 
 # The store's size for each count, as the floor of the resident set (KiB),
@@ -520,7 +520,7 @@ store_floors() {
         echo "store_$n $(awk -v c="$(capacity_for "$n")" 'BEGIN { printf "%.0f", c * 1788 / 1024 }')"
     done >> "$samples"
     echo "limit_64mib 65536" >> "$samples"
-    echo "limit_50ms 0.05" >> "$samples"
+    echo "deadline_50ms 0.05" >> "$samples"
     # The fields kept for the export of every field, in bytes per line
     # beside the store, against the record's 1788.
     if [[ " ${sizes[*]} " == *" 1000000 "* ]]; then
