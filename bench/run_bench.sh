@@ -452,7 +452,7 @@ parallel_rows() {
     fi
     echo "batch --count, status 404, $n, against cat|par_count_$n|cat_$n|2|le"
     echo "peak RSS, batch --count of $n (MiB)|rss_par_count_$n|limit_64mib|1|le"
-    echo "batch --count of 5 x $n piped, against cat | cat|pipe5_$n|catcat5_$n|1.1|le"
+    echo "batch --count of 5 x $n piped, against cat piped into cat|pipe5_$n|catcat5_$n|1.1|le"
     echo "dialogue load of $n, warm, against faulting its store in|par_load_$n|fault_store_$n|1.5|le"
     echo "--threads 2 against 1 on two cores, --count $n|count_t2_$n|count_t1_$n|1|le"
     echo "--threads 2 against 1 on two cores, pipe|pipe_t2_$n|pipe_t1_$n|1|le"
