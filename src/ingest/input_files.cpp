@@ -10,25 +10,25 @@
 namespace {
 
 // A FIFO, a socket or a device: reading one could wait for ever or never end.
-bool is_special_file(mode_t mode) {
+bool is_irregular_file(mode_t mode) {
     return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
 }
 
 }  // namespace
 
-bool names_special_file(const char* path) {
+bool names_irregular_file(const char* path) {
     struct stat status;
-    return stat(path, &status) == 0 && is_special_file(status.st_mode);
+    return stat(path, &status) == 0 && is_irregular_file(status.st_mode);
 }
 
-std::FILE* open_without_waiting(const char* path, bool& special) {
+std::FILE* open_without_waiting(const char* path, bool& irregular) {
     const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return nullptr;
     struct stat status;
-    special = fstat(descriptor, &status) == 0 && is_special_file(status.st_mode);
+    irregular = fstat(descriptor, &status) == 0 && is_irregular_file(status.st_mode);
     const int flags = fcntl(descriptor, F_GETFL);
     std::FILE* file = nullptr;
-    if (!special && flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    if (!irregular && flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) {
         file = fdopen(descriptor, "r");
     }
     if (file == nullptr) {

@@ -128,10 +128,10 @@ void report_not_regular(const char* path) {
 // The file at `path` opened for reading: a file named by its path as it
 // is, whatever it is (a FIFO or /dev/stdin is read as a stream), one of a
 // directory without waiting on it.
-std::FILE* open_input(const char* path, foreign_file foreign, bool& special) {
-    special = false;
+std::FILE* open_input(const char* path, foreign_file foreign, bool& irregular) {
+    irregular = false;
     if (foreign == foreign_file::ends_program) return std::fopen(path, "r");
-    return open_without_waiting(path, special);
+    return open_without_waiting(path, irregular);
 }
 
 // The text a record keeps as its source: the path, or when it is longer than
@@ -167,11 +167,11 @@ void report_file_end(const char* path, const file_counts& counts) {
 // judge_misfit passes over it or skips the whole file.
 void read_file(const char* path, foreign_file foreign) {
     const bool standard_input = reads_standard_input(path);
-    bool special = false;
+    bool irregular = false;
     std::unique_ptr<std::FILE, file_closer> opened(
-        standard_input ? nullptr : open_input(path, foreign, special));
+        standard_input ? nullptr : open_input(path, foreign, irregular));
     std::FILE* file = standard_input ? stdin : opened.get();
-    if (special) {
+    if (irregular) {
         report_not_regular(path);
         return;
     }
@@ -233,7 +233,7 @@ bool load_directory(const char* path) {
             joined.assign(path).append("/").append(name);
             // Looked at before it is opened: a FIFO or a device is never
             // waited for, nor a device opened.
-            if (names_special_file(joined.c_str())) {
+            if (names_irregular_file(joined.c_str())) {
                 report_not_regular(joined.c_str());
                 continue;
             }

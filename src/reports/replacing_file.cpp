@@ -1,5 +1,5 @@
 // The new file made without a name, and the naming that makes it replace
-// the old one; or the special file written into as it stands.
+// the old one; or a device, FIFO or socket written into as it stands.
 #include "reports/replacing_file.h"
 
 #include <fcntl.h>

@@ -451,7 +451,7 @@ TEST_F(csv_export, links_are_followed_to_their_final_target_and_stay_links) {
     EXPECT_TRUE(fs::is_symlink("x.csv"));
 }
 
-TEST_F(csv_export, special_files_are_written_into_never_replaced) {
+TEST_F(csv_export, devices_fifos_and_sockets_are_written_into_never_replaced) {
     install_entries({record("192.0.2.10", "/", 200, {10, 10, 2023, 13, 55, 36}, 120)});
     struct row {
         const char* why;
