@@ -108,6 +108,27 @@ line_outcome settle_line(line_fault fault, const char* line, std::size_t length,
     return line_outcome::record;
 }
 
+// Whether the walk of the file goes on after a line's `outcome`: a record
+// moves the progress line on to `bytes_read`, a skipped file ends the walk,
+// and a fatal line ends the program, after `before_end`.
+template <class BeforeEnd>
+bool goes_on(line_outcome outcome, line_fault fault, file_pass& pass, std::size_t bytes_read,
+             BeforeEnd before_end) {
+    switch (outcome) {
+        case line_outcome::record:
+            pass.progress.update(bytes_read, pass.counts.records);
+            return true;
+        case line_outcome::passed_over:
+            return true;
+        case line_outcome::file_skipped:
+            return false;
+        case line_outcome::ends_program:
+            break;
+    }
+    before_end();
+    end_at_fault(fault, pass.path, pass.counts.line_number);
+}
+
 // Reads the file's lines one by one on this thread. Blank lines hold no
 // record and take no room. False when the file was skipped as no access log.
 bool read_lines(file_pass& pass) {
@@ -123,17 +144,9 @@ bool read_lines(file_pass& pass) {
         make_room_for_record();
         log_entry& entry = all_entries[total_entries];
         const line_fault fault = parse_log_line(line, length, pass.source, entry);
-        switch (settle_line(fault, line, length, pass.path, pass.foreign, counts, entry)) {
-            case line_outcome::record:
-                pass.progress.update(reader.bytes_read(), counts.records);
-                break;
-            case line_outcome::passed_over:
-                break;
-            case line_outcome::file_skipped:
-                return false;
-            case line_outcome::ends_program:
-                end_at_fault(fault, pass.path, counts.line_number);
-        }
+        const line_outcome outcome =
+            settle_line(fault, line, length, pass.path, pass.foreign, counts, entry);
+        if (!goes_on(outcome, fault, pass, reader.bytes_read(), [] {})) return false;
     }
     pass.failed = reader.failed();
     pass.reason = reader.failure_reason();
@@ -165,18 +178,11 @@ bool read_lines_in_parallel(file_pass& pass, chunk_reader& reader) {
                 if (fault == line_fault::none && &next != &slots[k - first]) {
                     std::memcpy(static_cast<void*>(&next), &slots[k - first], sizeof next);
                 }
-                switch (settle_line(fault, lines.text(k), lines.length(k), pass.path, pass.foreign,
-                                    counts, next)) {
-                    case line_outcome::record:
-                        pass.progress.update(chunk->bytes_read, counts.records);
-                        break;
-                    case line_outcome::passed_over:
-                        break;
-                    case line_outcome::file_skipped:
-                        return false;
-                    case line_outcome::ends_program:
-                        reader.stop_before_exit();
-                        end_at_fault(fault, pass.path, counts.line_number);
+                const line_outcome outcome = settle_line(fault, lines.text(k), lines.length(k),
+                                                         pass.path, pass.foreign, counts, next);
+                if (!goes_on(outcome, fault, pass, chunk->bytes_read,
+                             [&reader] { reader.stop_before_exit(); })) {
+                    return false;
                 }
             }
             first += round;

@@ -23,19 +23,11 @@ constexpr char ROW_END[] = "\"\n";
 // stored whole, so `out` needs BLOCK_BYTES of room past the copy.
 [[gnu::always_inline]] inline char* put_csv_text(char* out, const char* text,
                                                  std::size_t readable) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const auto stops = [](byte_block block) { return bits_of((block == 0) | (block == '"')); };
     std::size_t at = 0;
-    while (at + BLOCK_BYTES <= readable) {
-        const byte_block block = load_block(text + at);
-        std::memcpy(out, &block, BLOCK_BYTES);
-        const uint32_t stops = bits_of((block == 0) | (block == '"'));
-        if (stops == 0) {
-            out += BLOCK_BYTES;
-            at += BLOCK_BYTES;
-            continue;
-        }
-        const auto kept = static_cast<std::size_t>(std::countr_zero(stops));
-        out += kept;
-        at += kept;
+    // A stop too near the end for a whole block is left to the bytes below.
+    while ((at = copy_to_stop(out, bytes, at, readable, stops)) + BLOCK_BYTES <= readable) {
         if (text[at] == '\0') return out;
         *out++ = '"';
         *out++ = '"';

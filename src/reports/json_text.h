@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ingest/byte_block.h"
+#include "reports/row_bytes.h"
 
 // The most bytes one byte of a text takes in a JSON string ("\u001f").
 inline constexpr std::size_t JSON_BYTES_PER_TEXT_BYTE = 6;
@@ -29,20 +30,12 @@ char* put_json_escaped(char* out, const unsigned char* text, std::size_t& at, st
 [[gnu::always_inline]] inline char* put_json_text(char* out, const char* text,
                                                   std::size_t readable) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const auto stops = [](byte_block block) {
+        return bits_of((block < 0x20) | (block >= 0x80) | (block == '"') | (block == '\\'));
+    };
     std::size_t at = 0;
-    while (at + BLOCK_BYTES <= readable) {
-        const byte_block block = load_block(bytes + at);
-        std::memcpy(out, &block, BLOCK_BYTES);
-        const uint32_t stops =
-            bits_of((block < 0x20) | (block >= 0x80) | (block == '"') | (block == '\\'));
-        if (stops == 0) {
-            out += BLOCK_BYTES;
-            at += BLOCK_BYTES;
-            continue;
-        }
-        const auto kept = static_cast<std::size_t>(std::countr_zero(stops));
-        out += kept;
-        at += kept;
+    // A stop too near the end for a whole block is left to the bytes below.
+    while ((at = copy_to_stop(out, bytes, at, readable, stops)) + BLOCK_BYTES <= readable) {
         if (bytes[at] == 0) return out;
         out = put_json_escaped(out, bytes, at, readable);
     }
