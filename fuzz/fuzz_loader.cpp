@@ -10,6 +10,8 @@
 // Last the bytes go through the parallel parse on four threads: the same
 // lines must fail in the same order, every record what the plain parser
 // gives, long texts included.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstddef>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "ingest/chunk_reader.h"
+#include "ingest/file_chunks.h"
 #include "ingest/line_reader.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
@@ -120,34 +123,52 @@ void load_and_check(std::FILE* file, std::size_t stream_size, bool inflate_gzip,
     cleanup_memory();
 }
 
-// The plain bytes parsed on four threads, chunk by chunk; every line that is
-// not blank gives the fault `faults` holds for it, in order.
+// The chunks of `reader` parsed on the four threads of `lines`; every line
+// that is not blank gives the fault `faults` holds for it, in order.
+template <class Reader>
+void parse_chunks(Reader& reader, chunk_lines& lines, const std::vector<line_fault>& faults) {
+    std::size_t seen = 0;
+    std::vector<log_entry> slots;
+    while (const line_chunk* chunk = reader.next_chunk()) {
+        lines.find_lines(*chunk);
+        slots.resize(lines.record_lines());
+        lines.parse(0, slots.size(), slots.data(), SOURCE_PATH, 0);
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            const line_fault fault = lines.settle(k, slots[k]);
+            require(seen < faults.size() && fault == faults[seen++]);
+            const std::string line(lines.text(k), lines.length(k));
+            require(reference::agrees(reference::parse(line.c_str(), line.size(), SOURCE_PATH),
+                                      fault, slots[k]));
+        }
+    }
+    require(!reader.failed() && seen == faults.size());
+    release_long_texts();
+}
+
+// The plain bytes parsed on four threads, read by the stream's reader thread
+// and, from a regular file, by the parsing threads themselves.
 void load_in_parallel(const uint8_t* data, std::size_t size,
                       const std::vector<line_fault>& faults) {
-    std::FILE* file = open_contents(data, size);
-    if (file == nullptr) std::abort();
-    std::size_t seen = 0;
+    worker_pool pool(4);
+    chunk_lines lines(pool);
+    std::FILE* stream = open_contents(data, size);
+    if (stream == nullptr) std::abort();
     {
-        chunk_reader reader(file, false);
-        chunk_lines lines(4);
-        std::vector<log_entry> slots;
-        while (const line_chunk* chunk = reader.next_chunk()) {
-            lines.find_lines(*chunk);
-            slots.resize(lines.record_lines());
-            lines.parse(0, slots.size(), slots.data(), SOURCE_PATH);
-            for (std::size_t k = 0; k < slots.size(); ++k) {
-                const line_fault fault = lines.settle(k, slots[k]);
-                require(seen < faults.size() && fault == faults[seen++]);
-                const std::string line(lines.text(k), lines.length(k));
-                require(reference::agrees(reference::parse(line.c_str(), line.size(), SOURCE_PATH),
-                                          fault, slots[k]));
-            }
-        }
-        require(!reader.failed());
+        chunk_reader reader(stream, false);
+        parse_chunks(reader, lines, faults);
     }
-    require(seen == faults.size());
+    std::fclose(stream);
+
+    const int descriptor = memfd_create("fuzz_loader", MFD_CLOEXEC);
+    if (descriptor < 0 || write(descriptor, data, size) != static_cast<ssize_t>(size)) std::abort();
+    std::FILE* file = fdopen(descriptor, "r");
+    if (file == nullptr) std::abort();
+    std::rewind(file);
+    {
+        file_chunks reader(pool, file);
+        parse_chunks(reader, lines, faults);
+    }
     std::fclose(file);
-    release_long_texts();
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ void judge_category(filter_category category, word_records& word, std::size_t w)
 
 // Words of the sets a worker thread decides at least: fewer cost more to
 // hand over than they take.
-constexpr std::size_t WORDS_PER_WORKER = 256;
+constexpr std::size_t WORDS_PER_WORKER = 16;
 
 // Decides every planned rule on the records of words [first, last), a word
 // at a time, each record's fields fetched a few records ahead. Writes only

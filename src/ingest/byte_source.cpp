@@ -12,7 +12,6 @@ namespace {
 constexpr char MSG_GZIP_CUT[] = "gzip-Daten enden vor dem Ende des Datenstroms";
 constexpr char MSG_GZIP_DAMAGED[] = "beschädigte gzip-Daten";
 
-constexpr unsigned char GZIP_MAGIC[2] = {0x1F, 0x8B};
 // Compressed bytes taken from the stream at a time.
 constexpr std::size_t INPUT_BLOCK = 1u << 18;
 // Window bits for zlib: a 32 KiB window, gzip header and trailer only.

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <memory>
 
+// The two bytes gzip data begins with.
+inline constexpr unsigned char GZIP_MAGIC[2] = {0x1F, 0x8B};
+
 // The bytes of an open stream as the line reader takes them: the stream as
 // it is, or, when asked and the stream begins with gzip's magic bytes 1F 8B,
 // the stream inflated member after member. Never writes to the stream.

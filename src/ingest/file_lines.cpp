@@ -15,11 +15,13 @@
 #include "console/messages.h"
 #include "console/terminal_text.h"
 #include "ingest/chunk_reader.h"
+#include "ingest/file_chunks.h"
 #include "ingest/line_reader.h"
 #include "ingest/loader_state.h"
 #include "ingest/log_parser.h"
 #include "ingest/log_store.h"
 #include "ingest/parallel_parse.h"
+#include "store/worker_pool.h"
 #include "store/worker_threads.h"
 
 void tell_store_moving() {
@@ -32,7 +34,7 @@ constexpr char MSG_CUT_LAST_LINE[] =
     "WARNUNG: Unvollständige letzte Zeile übersprungen (Fundstelle: %s, Zeile %" PRId64 ")\n";
 constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %" PRId64 "\n";
 
-constexpr unsigned PARALLEL_FROM_THREADS = 3;
+constexpr unsigned STREAM_PARALLEL_FROM_THREADS = 3;
 // A regular file smaller than this, unless it may be gzip, is read on one
 // thread: starting the threads would cost more than they save.
 constexpr off_t PARALLEL_FROM_BYTES = off_t{1} << 20;
@@ -129,6 +131,23 @@ bool goes_on(line_outcome outcome, line_fault fault, file_pass& pass, std::size_
     end_at_fault(fault, pass.path, pass.counts.line_number);
 }
 
+// Settles a round of `count` parsed records, each of which fit and is
+// numbered already, the last on line `last_line`: the store's next records,
+// seen by the observer in order, counted as settle_line counts them.
+void settle_fitting_round(file_pass& pass, log_entry* records, std::size_t count, int64_t last_line,
+                          std::size_t bytes_read) {
+    file_counts& counts = pass.counts;
+    if (loader_observer.record_added != nullptr) {
+        for (std::size_t k = 0; k < count; ++k) loader_observer.record_added(records[k]);
+    }
+    const auto added = static_cast<int64_t>(count);
+    counts.blank_lines += last_line - counts.line_number - added;
+    counts.line_number = last_line;
+    counts.records += added;
+    total_entries += static_cast<int32_t>(count);
+    pass.progress.update_by(bytes_read, counts.records, count);
+}
+
 // Reads the file's lines one by one on this thread. Blank lines hold no
 // record and take no room. False when the file was skipped as no access log.
 bool read_lines(file_pass& pass) {
@@ -153,23 +172,33 @@ bool read_lines(file_pass& pass) {
     return true;
 }
 
-// The same pass with the lines parsed on every thread the passes may use:
-// each round parses as many lines as the store has room for into their
-// slots, then they are settled here in file order, a record moved down
-// over the slots of lines that held none. So the store grows, a window is
-// taken, and every count and message falls, exactly where read_lines has it.
-bool read_lines_in_parallel(file_pass& pass, chunk_reader& reader) {
+// The same pass with the lines parsed on every thread of `lines`: each
+// round parses as many lines as the store has room for into their slots,
+// then they are settled here in file order, a record moved down over the
+// slots of lines that held none. So the store grows, a window is taken, and
+// every count and message falls, exactly where read_lines has it. A round
+// whose lines all fit, the common case, is settled at once.
+template <class Chunks>
+bool read_lines_in_parallel(file_pass& pass, Chunks& reader, chunk_lines& lines) {
     file_counts& counts = pass.counts;
-    chunk_lines lines(worker_threads());
     while (const line_chunk* chunk = reader.next_chunk()) {
         lines.find_lines(*chunk);
         const std::size_t count = lines.record_lines();
+        const int64_t chunk_base = counts.line_number;
         for (std::size_t first = 0; first < count;) {
             make_room_for_record();
             log_entry* const slots = all_entries + total_entries;
             const std::size_t round =
                 std::min(count - first, static_cast<std::size_t>(max_entries - total_entries));
-            lines.parse(first, round, slots, pass.source);
+            lines.parse(first, round, slots, pass.source, chunk_base);
+            if (lines.every_line_fits()) {
+                lines.settle_fitting(slots);
+                settle_fitting_round(pass, slots, round,
+                                     chunk_base + lines.line_in_chunk(first + round - 1),
+                                     chunk->bytes_read);
+                first += round;
+                continue;
+            }
             for (std::size_t k = first; k < first + round; ++k) {
                 counts.line_number += lines.blank_before(k) + 1;
                 counts.blank_lines += lines.blank_before(k);
@@ -211,19 +240,31 @@ bool is_small_file(std::FILE* file) {
 
 }  // namespace
 
-// The pass on the threads the passes may use; on this one alone with fewer
-// than PARALLEL_FROM_THREADS (two threads, the reader beside them, lose to
-// one on two cores), for a small file, under an address-space limit, or when the system cannot
-// start another thread, before anything is read.
+// The pass on the threads the passes may use; on this one alone with a
+// single thread, for a small file, under an address-space limit, or when
+// the system cannot start another thread, before anything is read. A plain
+// regular file is read by the parsing threads themselves; any other stream
+// by a reader thread of its own, which pays off from three threads on (two,
+// the reader beside them, lose to one on two cores).
 bool read_lines_on_every_thread(file_pass& pass) {
-    if (worker_threads() >= PARALLEL_FROM_THREADS &&
-        (loader_options.gzip || !is_small_file(pass.file)) && !address_space_limited()) {
+    if (worker_threads() < 2 || (!loader_options.gzip && is_small_file(pass.file)) ||
+        address_space_limited()) {
+        return read_lines(pass);
+    }
+    worker_pool& pool = shared_worker_pool();
+    if (pool.threads() < 2) return read_lines(pass);
+    chunk_lines lines(pool);
+    if (is_plain_regular_file(pass.file, loader_options.gzip)) {
+        file_chunks reader(pool, pass.file);
+        return read_lines_in_parallel(pass, reader, lines);
+    }
+    if (pool.threads() >= STREAM_PARALLEL_FROM_THREADS) {
         std::optional<chunk_reader> reader;
         try {
             reader.emplace(pass.file, loader_options.gzip);
         } catch (const std::system_error&) {
         }
-        if (reader) return read_lines_in_parallel(pass, *reader);
+        if (reader) return read_lines_in_parallel(pass, *reader, lines);
     }
     return read_lines(pass);
 }

@@ -16,19 +16,26 @@ class load_progress {
     load_progress& operator=(const load_progress&) = delete;
 
     // Cheap enough to call once per line; looks at the clock only now and then.
-    void update(std::size_t bytes_read, int64_t lines) {
-        if (active_ && ++calls_ % CHECK_EVERY == 0) redraw(bytes_read, lines);
+    void update(std::size_t bytes_read, int64_t lines) { update_by(bytes_read, lines, 1); }
+
+    // The same for `added` lines at once.
+    void update_by(std::size_t bytes_read, int64_t lines, std::size_t added) {
+        if (!active_) return;
+        lines_since_check_ += added;
+        if (lines_since_check_ < CHECK_EVERY) return;
+        lines_since_check_ = 0;
+        redraw(bytes_read, lines);
     }
 
     // Erases the line, if shown, and stops showing it.
     void finish();
 
    private:
-    static constexpr unsigned CHECK_EVERY = 1u << 16;
+    static constexpr std::size_t CHECK_EVERY = std::size_t{1} << 16;
     void redraw(std::size_t bytes_read, int64_t lines);
 
     bool active_;
-    unsigned calls_ = 0;
+    std::size_t lines_since_check_ = 0;
     double started_ = 0;
     std::size_t file_size_ = 0;
 };

@@ -3,97 +3,33 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 namespace {
 
 // Below these a part is not worth a thread of its own.
 constexpr std::size_t LEAST_PART_BYTES = std::size_t{64} << 10;
 constexpr std::size_t LEAST_PART_LINES = 256;
-constexpr int SPIN_TURNS = 200;
 
-// How many of `threads` share `amount` when each should get `least`.
-unsigned sharing(std::size_t amount, std::size_t least, unsigned threads) {
-    return static_cast<unsigned>(std::clamp<std::size_t>(amount / least, 1, threads));
+// The numbers a parse gave a record's long texts are places in its worker's
+// list; the texts were kept beside the store `moved` numbers further on.
+void make_numbers_kept(log_entry& entry, uint32_t moved) {
+    if ((entry.marks & ENTRY_LONG_URL_PATH) != 0) entry.long_url_path += moved;
+    if ((entry.marks & ENTRY_LONG_USER_AGENT) != 0) entry.long_user_agent += moved;
+    if ((entry.marks & ENTRY_LONG_EXTRA_TEXTS) != 0) entry.long_extra_texts += moved;
 }
 
 }  // namespace
 
-worker_pool::worker_pool(unsigned threads) {
-    // A thread the system cannot start leaves the work to fewer.
-    try {
-        for (unsigned index = 1; index < threads; ++index) {
-            helpers_.emplace_back([this, index] { serve(index); });
-        }
-    } catch (const std::system_error&) {
-    }
-}
-
-worker_pool::~worker_pool() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_.store(true, std::memory_order_release);
-    }
-    start_.notify_all();
-    for (std::thread& helper : helpers_) helper.join();
-}
-
-// Waits a little by yielding before it sleeps: the next task mostly comes
-// within microseconds, and waking a sleeping thread costs more than that.
-template <typename Ready>
-void wait_for(std::mutex& mutex, std::condition_variable& changed, Ready ready) {
-    for (int turn = 0; turn < SPIN_TURNS; ++turn) {
-        if (ready()) return;
-        std::this_thread::yield();
-    }
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, ready);
-}
-
-void worker_pool::serve(unsigned index) {
-    uint64_t seen = 0;
-    for (;;) {
-        wait_for(mutex_, start_, [&] {
-            return stopping_.load(std::memory_order_acquire) ||
-                   generation_.load(std::memory_order_acquire) != seen;
-        });
-        if (stopping_.load(std::memory_order_acquire)) return;
-        seen = generation_.load(std::memory_order_acquire);
-        // Every helper reports back, so that none still reads the task
-        // when the next one is set.
-        if (index < count_) (*task_)(index);
-        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_.notify_one();
-        }
-    }
-}
-
-void worker_pool::run(unsigned count, const std::function<void(unsigned)>& task) {
-    if (count <= 1) {
-        task(0);
-        return;
-    }
-    task_ = &task;
-    count_ = count;
-    running_.store(static_cast<unsigned>(helpers_.size()), std::memory_order_relaxed);
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        generation_.fetch_add(1, std::memory_order_release);
-    }
-    start_.notify_all();
-    task(0);
-    wait_for(mutex_, done_, [this] { return running_.load(std::memory_order_acquire) == 0; });
-}
-
-chunk_lines::chunk_lines(unsigned threads)
-    : pool_(threads), parts_(threads), pending_(threads), last_lines_(threads) {}
+chunk_lines::chunk_lines(worker_pool& pool)
+    : pool_(pool), parts_(pool.threads()), pending_(pool.threads()), last_lines_(pool.threads()),
+      with_texts_(pool.threads()) {}
 
 // The lines of bytes_[begin, end), which starts a line and ends after a
 // line end or at the chunk's end.
 void chunk_lines::find_in_part(std::size_t begin, std::size_t end, part& into) const {
     into.lines.clear();
     into.blank_after = 0;
+    into.physical_lines = 0;
     into.out_of_memory = false;
     try {
         std::size_t at = begin;
@@ -101,10 +37,11 @@ void chunk_lines::find_in_part(std::size_t begin, std::size_t end, part& into) c
             const void* newline = std::memchr(bytes_ + at, '\n', end - at);
             const std::size_t next =
                 newline != nullptr ? static_cast<const char*>(newline) + 1 - bytes_ : end;
+            ++into.physical_lines;
             if (is_blank_line(bytes_ + at, next - at)) {
                 ++into.blank_after;
             } else {
-                into.lines.push_back({at, next - at, into.blank_after});
+                into.lines.push_back({at, next - at, into.blank_after, into.physical_lines});
                 into.blank_after = 0;
             }
             at = next;
@@ -116,7 +53,7 @@ void chunk_lines::find_in_part(std::size_t begin, std::size_t end, part& into) c
 
 void chunk_lines::find_lines(const line_chunk& chunk) {
     bytes_ = chunk.bytes;
-    const unsigned count = sharing(chunk.length, LEAST_PART_BYTES, pool_.threads());
+    const unsigned count = pool_.sharing(chunk.length, LEAST_PART_BYTES);
     // Every part starts where a line starts.
     std::vector<std::size_t> starts(count + 1, chunk.length);
     starts[0] = 0;
@@ -127,20 +64,34 @@ void chunk_lines::find_lines(const line_chunk& chunk) {
             newline != nullptr ? static_cast<const char*>(newline) + 1 - bytes_ : chunk.length;
     }
     pool_.run(count, [&](unsigned k) { find_in_part(starts[k], starts[k + 1], parts_[k]); });
-    found_.clear();
+    // Where each part's lines go among the chunk's, and what they count
+    // from: the parts are put together side by side, as they were found.
+    std::size_t lines = 0;
     int64_t blanks = 0;
+    int64_t lines_before = 0;
     for (unsigned k = 0; k < count; ++k) {
-        const part& found = parts_[k];
+        part& found = parts_[k];
         if (found.out_of_memory) throw std::bad_alloc();
-        if (!found.lines.empty()) {
-            const std::size_t first = found_.size();
-            found_.insert(found_.end(), found.lines.begin(), found.lines.end());
-            found_[first].blank_before += blanks;
-            blanks = 0;
-        }
+        found.first_line = lines;
+        found.lines_before = lines_before;
+        found.blanks_before = blanks;
+        if (!found.lines.empty()) blanks = 0;
         blanks += found.blank_after;
+        lines += found.lines.size();
+        lines_before += found.physical_lines;
     }
     blank_after_ = blanks;
+    found_.resize(lines);
+    pool_.run(count, [&](unsigned k) {
+        const part& found = parts_[k];
+        found_line* into = found_.data() + found.first_line;
+        for (const found_line& line : found.lines) {
+            *into = line;
+            into->line += found.lines_before;
+            ++into;
+        }
+        if (!found.lines.empty()) found_[found.first_line].blank_before += found.blanks_before;
+    });
 }
 
 // Parses record lines [from, to) into their slots, `first` the line of
@@ -148,7 +99,10 @@ void chunk_lines::find_lines(const line_chunk& chunk) {
 // the next byte, which this worker's range holds, and put back; the range's
 // last line, whose next byte another worker may read, is parsed from a copy.
 void chunk_lines::parse_range(unsigned worker, std::size_t from, std::size_t to, std::size_t first,
-                              log_entry* slots, const char* source_path) {
+                              log_entry* slots, const char* source_path, int64_t line_base) {
+    bool fits = true;
+    std::vector<std::size_t>& with_texts = with_texts_[worker];
+    with_texts.clear();
     pending_long_texts& pending = pending_[worker];
     pending.clear();
     const pending_long_texts::capture held(pending);
@@ -173,18 +127,49 @@ void chunk_lines::parse_range(unsigned worker, std::size_t from, std::size_t to,
             result.out_of_memory = true;
         }
         result.texts = pending.size() - result.first_text;
+        if (result.fault != line_fault::none || result.out_of_memory) {
+            fits = false;
+            continue;
+        }
+        entry.line_number.set(line_base + line_in_chunk(k));
+        if (result.texts == 0 || !fits) continue;
+        try {
+            with_texts.push_back(k);
+        } catch (const std::bad_alloc&) {
+            fits = false;
+        }
     }
+    worker_fits_[worker] = fits ? 1 : 0;
 }
 
 void chunk_lines::parse(std::size_t first, std::size_t count, log_entry* slots,
-                        const char* source_path) {
+                        const char* source_path, int64_t line_base) {
     results_.resize(count);
     results_first_ = first;
-    const unsigned workers = sharing(count, LEAST_PART_LINES, pool_.threads());
+    const unsigned workers = pool_.sharing(count, LEAST_PART_LINES);
+    worker_fits_.assign(workers, 1);
     pool_.run(workers, [&](unsigned worker) {
         parse_range(worker, first + count * worker / workers,
-                    first + count * (worker + 1) / workers, first, slots, source_path);
+                    first + count * (worker + 1) / workers, first, slots, source_path, line_base);
     });
+}
+
+void chunk_lines::settle_fitting(log_entry* slots) {
+    // The workers' ranges follow each other in file order, and so do the
+    // texts each kept.
+    for (std::size_t worker = 0; worker < worker_fits_.size(); ++worker) {
+        const pending_long_texts& pending = pending_[worker];
+        if (pending.size() == 0) continue;
+        const uint32_t kept = pending.keep_in_store(0, pending.size());
+        for (const std::size_t k : with_texts_[worker]) {
+            make_numbers_kept(slots[k - results_first_], kept);
+        }
+    }
+}
+
+bool chunk_lines::every_line_fits() const {
+    return std::all_of(worker_fits_.begin(), worker_fits_.end(),
+                       [](char fits) { return fits != 0; });
 }
 
 line_fault chunk_lines::settle(std::size_t k, log_entry& entry) {
@@ -196,10 +181,6 @@ line_fault chunk_lines::settle(std::size_t k, log_entry& entry) {
     }
     if (result.out_of_memory) throw std::bad_alloc();
     if (result.fault != line_fault::none || result.texts == 0) return result.fault;
-    // The numbers the parse gave are places in the worker's list.
-    const uint32_t moved = kept - result.first_text;
-    if ((entry.marks & ENTRY_LONG_URL_PATH) != 0) entry.long_url_path += moved;
-    if ((entry.marks & ENTRY_LONG_USER_AGENT) != 0) entry.long_user_agent += moved;
-    if ((entry.marks & ENTRY_LONG_EXTRA_TEXTS) != 0) entry.long_extra_texts += moved;
+    make_numbers_kept(entry, kept - result.first_text);
     return line_fault::none;
 }

@@ -5,57 +5,21 @@
 // into the slots of the store they are given. The caller settles each
 // parsed line on its own thread in file order, so that every count, number
 // and message comes out as one thread gives it.
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ingest/chunk_reader.h"
 #include "ingest/log_entry.h"
 #include "ingest/log_parser.h"
 #include "ingest/long_texts.h"
-
-// Threads that wait for a task and run it side by side with the caller.
-class worker_pool {
-   public:
-    // `threads` threads in all, the caller included (at least 1); fewer when
-    // the system cannot start them all.
-    explicit worker_pool(unsigned threads);
-    ~worker_pool();
-    worker_pool(const worker_pool&) = delete;
-    worker_pool& operator=(const worker_pool&) = delete;
-
-    unsigned threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
-
-    // Runs task(0) .. task(count - 1) at once, count <= threads(), task(0)
-    // on the calling thread; returns when every one has returned. The task
-    // must not throw.
-    void run(unsigned count, const std::function<void(unsigned)>& task);
-
-   private:
-    void serve(unsigned index);
-
-    std::vector<std::thread> helpers_;
-    std::mutex mutex_;
-    std::condition_variable start_;
-    std::condition_variable done_;
-    // Written by run before generation_ moves on, read by the helpers after.
-    const std::function<void(unsigned)>* task_ = nullptr;
-    unsigned count_ = 0;
-    std::atomic<unsigned> running_{0};
-    std::atomic<uint64_t> generation_{0};
-    std::atomic<bool> stopping_{false};
-};
+#include "store/worker_pool.h"
 
 class chunk_lines {
    public:
-    // Works on `threads` threads, the caller included.
-    explicit chunk_lines(unsigned threads);
+    // Works on the threads of `pool`, which must outlive it.
+    explicit chunk_lines(worker_pool& pool);
 
     // Finds the lines of `chunk`, which stays the caller's and is written to
     // by parse. Throws std::bad_alloc when memory runs out.
@@ -74,9 +38,25 @@ class chunk_lines {
     const char* text(std::size_t k) const { return bytes_ + found_[k].offset; }
     std::size_t length(std::size_t k) const { return found_[k].length; }
 
+    // The physical line number of record line `k` counted from the chunk's
+    // start, its first line 1.
+    int64_t line_in_chunk(std::size_t k) const { return found_[k].line; }
+
     // Parses record lines [first, first + count) into slots[0 .. count),
-    // on every thread; their long texts are held back for settle.
-    void parse(std::size_t first, std::size_t count, log_entry* slots, const char* source_path);
+    // on every thread, each record that fits numbered with its line,
+    // `line_base` + line_in_chunk; their long texts are held back for settle.
+    void parse(std::size_t first, std::size_t count, log_entry* slots, const char* source_path,
+               int64_t line_base);
+
+    // True when every line of the last parse fit the format and memory
+    // held out: settle_fitting may take the place of settle.
+    bool every_line_fits() const;
+
+    // Settles every line of the last parse at once, each of which fit:
+    // their long texts kept beside the store in file order and the numbers
+    // of `slots` (those parse was given) made theirs. Throws std::bad_alloc
+    // where memory ran out for them.
+    void settle_fitting(log_entry* slots);
 
     // The fault parse found in record line `k` of the last parse, after its
     // long texts were kept beside the store in file order and, when it fits,
@@ -89,6 +69,8 @@ class chunk_lines {
         std::size_t offset;
         std::size_t length;
         int64_t blank_before;
+        int64_t
+            line;  // its physical line number, from 1 at the start of its part, then of the chunk
     };
     struct parse_result {
         line_fault fault;
@@ -100,14 +82,21 @@ class chunk_lines {
     struct part {
         std::vector<found_line> lines;
         int64_t blank_after = 0;
+        int64_t physical_lines = 0;  // blank ones included
         bool out_of_memory = false;
+        // Where its lines go: the first's place among the chunk's lines, the
+        // physical lines of the parts before it, and the blank lines just
+        // before its first line that those parts end with.
+        std::size_t first_line = 0;
+        int64_t lines_before = 0;
+        int64_t blanks_before = 0;
     };
 
     void find_in_part(std::size_t begin, std::size_t end, part& into) const;
     void parse_range(unsigned worker, std::size_t from, std::size_t to, std::size_t first,
-                     log_entry* slots, const char* source_path);
+                     log_entry* slots, const char* source_path, int64_t line_base);
 
-    worker_pool pool_;
+    worker_pool& pool_;
     char* bytes_ = nullptr;
     std::vector<found_line> found_;
     int64_t blank_after_ = 0;
@@ -115,7 +104,9 @@ class chunk_lines {
     std::vector<parse_result> results_;
     std::size_t results_first_ = 0;
     std::vector<pending_long_texts> pending_;
-    std::vector<std::string> last_lines_;  // each worker's copy of its last line
+    std::vector<std::string> last_lines_;               // each worker's copy of its last line
+    std::vector<char> worker_fits_;                     // per worker: every line of its range fit
+    std::vector<std::vector<std::size_t>> with_texts_;  // per worker: its lines that keep texts
 };
 
 #endif

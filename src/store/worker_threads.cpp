@@ -1,15 +1,16 @@
 #include "store/worker_threads.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <memory>
 
 #include "store/page_prefault.h"
 
 namespace {
 
 unsigned chosen = 0;  // 0: the default
+
+std::unique_ptr<worker_pool> shared_pool;
+unsigned shared_pool_wanted = 0;  // the threads it was started with
 
 }  // namespace
 
@@ -22,27 +23,23 @@ void set_worker_threads(unsigned threads) {
     chosen = threads;
 }
 
+worker_pool& shared_worker_pool() {
+    const unsigned wanted = worker_threads();
+    if (shared_pool == nullptr || shared_pool_wanted != wanted) {
+        shared_pool.reset();
+        shared_pool = std::make_unique<worker_pool>(wanted);
+        shared_pool_wanted = wanted;
+    }
+    return *shared_pool;
+}
+
 void run_in_ranges(std::size_t size, std::size_t smallest,
                    const std::function<void(std::size_t begin, std::size_t end)>& work) {
-    const std::size_t most = smallest == 0 ? size : size / smallest;
-    const std::size_t ranges = std::clamp<std::size_t>(most, 1, worker_threads());
+    worker_pool& pool = shared_worker_pool();
+    const unsigned ranges = pool.sharing(size, std::max<std::size_t>(smallest, 1));
     if (ranges == 1) {
         work(0, size);
         return;
     }
-    const auto bound = [size, ranges](std::size_t k) { return size * k / ranges; };
-    std::vector<std::thread> started;
-    started.reserve(ranges - 1);
-    std::size_t left_over = ranges;  // the first range not handed to a thread
-    for (std::size_t k = 1; k < ranges; ++k) {
-        try {
-            started.emplace_back(work, bound(k), bound(k + 1));
-        } catch (const std::system_error&) {
-            left_over = k;
-            break;
-        }
-    }
-    work(bound(0), bound(1));
-    for (std::size_t k = left_over; k < ranges; ++k) work(bound(k), bound(k + 1));
-    for (std::thread& thread : started) thread.join();
+    pool.run(ranges, [&](unsigned k) { work(size * k / ranges, size * (k + 1) / ranges); });
 }

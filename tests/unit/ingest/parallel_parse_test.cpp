@@ -4,25 +4,30 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ingest/chunk_reader.h"
+#include "ingest/file_chunks.h"
 #include "ingest/log_entry.h"
 #include "ingest/long_texts.h"
 
 namespace {
 
-// Every line the chunks of `content` hold, cut at their line ends.
-std::vector<std::string> chunked_lines(const std::string& content, std::size_t& chunks) {
+// Every line the chunks of `content` hold, cut at their line ends, read
+// from `skip` bytes into the file by the reader `open_reader` gives.
+template <class OpenReader>
+std::vector<std::string> chunked_lines(const std::string& content, std::size_t skip,
+                                       std::size_t& chunks, OpenReader open_reader) {
     std::FILE* file = std::tmpfile();
     std::fwrite(content.data(), 1, content.size(), file);
-    std::rewind(file);
+    std::fseek(file, static_cast<long>(skip), SEEK_SET);
     std::vector<std::string> lines;
     chunks = 0;
     {
-        chunk_reader reader(file, false);
-        while (const line_chunk* chunk = reader.next_chunk()) {
+        auto reader = open_reader(file);
+        while (const line_chunk* chunk = reader->next_chunk()) {
             ++chunks;
             EXPECT_LE(chunk->bytes_read, content.size());
             std::string text(chunk->bytes, chunk->length);
@@ -37,35 +42,73 @@ std::vector<std::string> chunked_lines(const std::string& content, std::size_t& 
                 EXPECT_EQ(chunk->bytes_read, content.size());
             }
         }
-        EXPECT_FALSE(reader.failed());
+        EXPECT_FALSE(reader->failed());
     }
     std::fclose(file);
     return lines;
 }
 
-TEST(chunk_reader, hands_out_every_line_whole_in_order) {
-    const std::string big(CHUNK_BYTES + 5, 'x');  // longer than a chunk
+struct reader_case {
+    const char* why;
+    std::string content;
+    std::size_t least_chunks;
+    std::size_t skip = 0;
+};
+
+// The cases for a reader whose chunks are `chunk_bytes` long.
+std::vector<reader_case> reader_cases(std::size_t chunk_bytes) {
+    const std::string big(chunk_bytes + 5, 'x');  // longer than a chunk
     std::string many;
-    for (int k = 0; many.size() < 3 * CHUNK_BYTES; ++k) many += std::to_string(k) + "\n";
-    struct reader_case {
-        const char* why;
-        std::string content;
-        std::size_t least_chunks;
-    };
-    const reader_case cases[] = {
+    for (int k = 0; many.size() < 3 * chunk_bytes; ++k) {
+        many += std::to_string(k) + std::string(90 + k % 17, '.') + "\n";
+    }
+    return {
         {"nothing at all", "", 0},
         {"a last line without its line end", "a\nb", 1},
         {"a line longer than a chunk arrives whole", "s\n" + big + "\nt\n", 1},
         {"lines cut at every chunk's end go on in the next", many, 3},
+        {"reading starts where the stream stands", "ab\ncd\n", 1, 3},
     };
-    for (const reader_case& c : cases) {
+}
+
+template <class OpenReader>
+void expect_every_line_whole_in_order(std::size_t chunk_bytes, OpenReader open_reader) {
+    for (const reader_case& c : reader_cases(chunk_bytes)) {
         SCOPED_TRACE(c.why);
         std::size_t chunks = 0;
         std::string joined;
-        for (const std::string& line : chunked_lines(c.content, chunks)) joined += line;
-        EXPECT_EQ(joined, c.content);
+        for (const std::string& line : chunked_lines(c.content, c.skip, chunks, open_reader)) {
+            joined += line;
+        }
+        EXPECT_EQ(joined, c.content.substr(c.skip));
         EXPECT_GE(chunks, c.least_chunks);
     }
+}
+
+TEST(chunk_reader, hands_out_every_line_whole_in_order) {
+    expect_every_line_whole_in_order(
+        CHUNK_BYTES, [](std::FILE* file) { return std::make_unique<chunk_reader>(file, false); });
+}
+
+TEST(file_chunks, hands_out_every_line_whole_in_order) {
+    worker_pool pool(4);
+    expect_every_line_whole_in_order(FILE_CHUNK_BYTES, [&pool](std::FILE* file) {
+        return std::make_unique<file_chunks>(pool, file);
+    });
+}
+
+TEST(file_chunks, reads_a_plain_regular_file_only) {
+    std::FILE* plain = std::tmpfile();
+    std::fputs("\x1f\x8b not gzip before the stream's position", plain);
+    std::fseek(plain, 2, SEEK_SET);
+    std::FILE* gzip = std::tmpfile();
+    std::fputs("\x1f\x8b", gzip);
+    std::rewind(gzip);
+    EXPECT_TRUE(is_plain_regular_file(plain, true));
+    EXPECT_TRUE(is_plain_regular_file(gzip, false));
+    EXPECT_FALSE(is_plain_regular_file(gzip, true));
+    std::fclose(plain);
+    std::fclose(gzip);
 }
 
 TEST(worker_pool, runs_every_task_once_each_time) {
@@ -95,10 +138,11 @@ TEST(chunk_lines, finds_lines_and_parses_them_into_their_slots) {
     }
     text += "\n";
     line_chunk chunk{text.data(), text.size(), text.size()};
-    chunk_lines lines(4);
+    worker_pool pool(4);
+    chunk_lines lines(pool);
     lines.find_lines(chunk);
     std::vector<log_entry> slots(lines.record_lines());
-    lines.parse(0, slots.size(), slots.data(), "x.log");
+    lines.parse(0, slots.size(), slots.data(), "x.log", 0);
     int64_t blanks = 0;
     std::size_t faults = 0;
     std::size_t long_agents = 0;

@@ -1,0 +1,109 @@
+#include "ingest/file_chunks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "ingest/byte_source.h"
+
+namespace {
+
+// Chunks are large so that the threads meet seldom; a part read by a
+// thread of its own is at least this long.
+constexpr std::size_t LEAST_READ_BYTES = std::size_t{64} << 10;
+
+// The position after the last line end of bytes[0, length), 0 without one.
+std::size_t after_last_line_end(const char* bytes, std::size_t length) {
+    const void* last = length > 0 ? memrchr(bytes, '\n', length) : nullptr;
+    return last != nullptr ? static_cast<std::size_t>(static_cast<const char*>(last) + 1 - bytes)
+                           : 0;
+}
+
+}  // namespace
+
+bool is_plain_regular_file(std::FILE* stream, bool inflate_gzip) {
+    struct stat status;
+    const int descriptor = fileno(stream);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (!inflate_gzip) return true;
+    const off_t position = ftello(stream);
+    unsigned char head[sizeof GZIP_MAGIC];
+    return position >= 0 &&
+           pread(descriptor, head, sizeof head, position) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head, GZIP_MAGIC, sizeof head) != 0;
+}
+
+file_chunks::file_chunks(worker_pool& pool, std::FILE* stream)
+    : pool_(pool), descriptor_(fileno(stream)), next_(ftello(stream)), reads_(pool.threads()) {
+    if (next_ < 0) error_number_ = errno;
+}
+
+file_chunks::~file_chunks() {
+    std::free(bytes_);
+}
+
+const char* file_chunks::failure_reason() const {
+    return error_number_ != 0 ? std::strerror(error_number_) : "";
+}
+
+// Reads the file's bytes for bytes_[begin, end) until they are all there,
+// the file ends or reading fails.
+void file_chunks::read_part(std::size_t begin, std::size_t end, part_read& read) const {
+    read = {0, 0};
+    while (begin + read.got < end) {
+        const ssize_t got = pread(descriptor_, bytes_ + begin + read.got, end - begin - read.got,
+                                  next_ + static_cast<off_t>(begin + read.got));
+        if (got > 0) {
+            read.got += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            return;
+        } else if (errno != EINTR) {
+            read.error_number = errno;
+            return;
+        }
+    }
+}
+
+// Fills the buffer from next_ on, its parts on the pool's threads; the
+// length of the part of it read whole from its start. Where a part came
+// short the file ended, or failed there, and reading ends with it.
+std::size_t file_chunks::read_whole_prefix() {
+    const unsigned parts = pool_.sharing(capacity_, LEAST_READ_BYTES);
+    const auto bound = [this, parts](unsigned k) { return capacity_ / parts * k; };
+    const auto end_of = [&](unsigned k) { return k + 1 == parts ? capacity_ : bound(k + 1); };
+    pool_.run(parts, [&](unsigned k) { read_part(bound(k), end_of(k), reads_[k]); });
+    for (unsigned k = 0; k < parts; ++k) {
+        if (reads_[k].got < end_of(k) - bound(k)) {
+            ended_ = true;
+            error_number_ = reads_[k].error_number;
+            return bound(k) + reads_[k].got;
+        }
+    }
+    return capacity_;
+}
+
+const line_chunk* file_chunks::next_chunk() {
+    if (ended_ || error_number_ != 0) return nullptr;
+    for (std::size_t wanted = FILE_CHUNK_BYTES;; wanted *= 2) {
+        if (wanted > capacity_ || bytes_ == nullptr) {
+            // One byte to spare after the chunk, for the parser's end mark.
+            auto* larger = static_cast<char*>(std::realloc(bytes_, wanted + 1));
+            if (larger == nullptr) throw std::bad_alloc();
+            bytes_ = larger;
+            capacity_ = wanted;
+        }
+        const std::size_t read = read_whole_prefix();
+        // Only the last line of a file that ended may lack its line end.
+        const std::size_t length =
+            ended_ && error_number_ == 0 ? read : after_last_line_end(bytes_, read);
+        if (length == 0 && !ended_) continue;  // a line longer than the buffer
+        if (length == 0) return nullptr;
+        next_ += static_cast<off_t>(length);
+        current_ = {bytes_, length, static_cast<std::size_t>(next_)};
+        return &current_;
+    }
+}

@@ -1,0 +1,86 @@
+#include "store/worker_pool.h"
+
+#include <system_error>
+
+namespace {
+
+// About a tenth of a millisecond of spinning on a current processor.
+constexpr int SPIN_TURNS = 1000000;
+
+// Tells the processor this is a wait loop, so that it spends less on it.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+worker_pool::worker_pool(unsigned threads) {
+    // A thread the system cannot start leaves the work to fewer.
+    try {
+        for (unsigned index = 1; index < threads; ++index) {
+            helpers_.emplace_back([this, index] { serve(index); });
+        }
+    } catch (const std::system_error&) {
+    }
+}
+
+worker_pool::~worker_pool() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_.store(true, std::memory_order_release);
+    }
+    start_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+// Waits a little by yielding before it sleeps: the next task mostly comes
+// within microseconds, and waking a sleeping thread costs more than that.
+template <typename Ready>
+void wait_for(std::mutex& mutex, std::condition_variable& changed, Ready ready) {
+    for (int turn = 0; turn < SPIN_TURNS; ++turn) {
+        if (ready()) return;
+        spin_pause();
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, ready);
+}
+
+void worker_pool::serve(unsigned index) {
+    uint64_t seen = 0;
+    for (;;) {
+        wait_for(mutex_, start_, [&] {
+            return stopping_.load(std::memory_order_acquire) ||
+                   generation_.load(std::memory_order_acquire) != seen;
+        });
+        if (stopping_.load(std::memory_order_acquire)) return;
+        seen = generation_.load(std::memory_order_acquire);
+        // Every helper reports back, so that none still reads the task
+        // when the next one is set.
+        if (index < count_) (*task_)(index);
+        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_.notify_one();
+        }
+    }
+}
+
+void worker_pool::run(unsigned count, const std::function<void(unsigned)>& task) {
+    if (count <= 1) {
+        task(0);
+        return;
+    }
+    task_ = &task;
+    count_ = count;
+    running_.store(static_cast<unsigned>(helpers_.size()), std::memory_order_relaxed);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        generation_.fetch_add(1, std::memory_order_release);
+    }
+    start_.notify_all();
+    task(0);
+    wait_for(mutex_, done_, [this] { return running_.load(std::memory_order_acquire) == 0; });
+}
