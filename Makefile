@@ -43,7 +43,7 @@ tsan:
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DVELDRASK_TSAN=ON
 	cmake --build $(TSAN) -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN) --output-on-failure -j $(JOBS) \
-	    -R 'parallel_differential|chunk_reader|chunk_lines|worker_pool'
+	    -R 'parallel_differential|chunk_reader|file_chunks|chunk_lines|worker_pool'
 
 install: build
 	cmake --install $(RELEASE) --prefix $(or $(PREFIX),/usr/local)

@@ -4,8 +4,11 @@
 
 namespace {
 
-// About a tenth of a millisecond of spinning on a current processor.
-constexpr int SPIN_TURNS = 1000000;
+// About a tenth of a millisecond of spinning on a current processor, then
+// some turns of giving the processor to any other thread that is ready (the
+// store's prefault workers, while the dialogue loads).
+constexpr int SPIN_TURNS = 4096;
+constexpr int YIELD_TURNS = 200;
 
 // Tells the processor this is a wait loop, so that it spends less on it.
 inline void spin_pause() {
@@ -37,13 +40,18 @@ worker_pool::~worker_pool() {
     for (std::thread& helper : helpers_) helper.join();
 }
 
-// Waits a little by yielding before it sleeps: the next task mostly comes
-// within microseconds, and waking a sleeping thread costs more than that.
+// Waits a little by spinning, then by yielding, before it sleeps: the next
+// task mostly comes within microseconds, and waking a sleeping thread costs
+// more than that.
 template <typename Ready>
 void wait_for(std::mutex& mutex, std::condition_variable& changed, Ready ready) {
     for (int turn = 0; turn < SPIN_TURNS; ++turn) {
         if (ready()) return;
         spin_pause();
+    }
+    for (int turn = 0; turn < YIELD_TURNS; ++turn) {
+        if (ready()) return;
+        std::this_thread::yield();
     }
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, ready);
