@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +39,9 @@ bool is_plain_regular_file(std::FILE* stream, bool inflate_gzip) {
 }
 
 file_chunks::file_chunks(worker_pool& pool, std::FILE* stream)
-    : pool_(pool), descriptor_(fileno(stream)), next_(ftello(stream)), reads_(pool.threads()) {
-    if (next_ < 0) error_number_ = errno;
+    : pool_(pool), descriptor_(fileno(stream)), start_(ftello(stream)), next_(start_),
+      reads_(pool.threads()) {
+    if (start_ < 0) error_number_ = errno;
 }
 
 file_chunks::~file_chunks() {
@@ -71,10 +73,10 @@ void file_chunks::read_part(std::size_t begin, std::size_t end, part_read& read)
 // Fills the buffer from next_ on, its parts on the pool's threads; the
 // length of the part of it read whole from its start. Where a part came
 // short the file ended, or failed there, and reading ends with it.
-std::size_t file_chunks::read_whole_prefix() {
-    const unsigned parts = pool_.sharing(capacity_, LEAST_READ_BYTES);
-    const auto bound = [this, parts](unsigned k) { return capacity_ / parts * k; };
-    const auto end_of = [&](unsigned k) { return k + 1 == parts ? capacity_ : bound(k + 1); };
+std::size_t file_chunks::read_whole_prefix(std::size_t size) {
+    const unsigned parts = pool_.sharing(size, LEAST_READ_BYTES);
+    const auto bound = [size, parts](unsigned k) { return size / parts * k; };
+    const auto end_of = [&](unsigned k) { return k + 1 == parts ? size : bound(k + 1); };
     pool_.run(parts, [&](unsigned k) { read_part(bound(k), end_of(k), reads_[k]); });
     for (unsigned k = 0; k < parts; ++k) {
         if (reads_[k].got < end_of(k) - bound(k)) {
@@ -83,12 +85,16 @@ std::size_t file_chunks::read_whole_prefix() {
             return bound(k) + reads_[k].got;
         }
     }
-    return capacity_;
+    return size;
+}
+
+void file_chunks::want_bytes(std::size_t bytes) {
+    wanted_ = std::clamp(bytes, LEAST_READ_BYTES, FILE_CHUNK_BYTES);
 }
 
 const line_chunk* file_chunks::next_chunk() {
     if (ended_ || error_number_ != 0) return nullptr;
-    for (std::size_t wanted = FILE_CHUNK_BYTES;; wanted *= 2) {
+    for (std::size_t wanted = wanted_;; wanted *= 2) {
         if (wanted > capacity_ || bytes_ == nullptr) {
             // One byte to spare after the chunk, for the parser's end mark.
             auto* larger = static_cast<char*>(std::realloc(bytes_, wanted + 1));
@@ -96,7 +102,7 @@ const line_chunk* file_chunks::next_chunk() {
             bytes_ = larger;
             capacity_ = wanted;
         }
-        const std::size_t read = read_whole_prefix();
+        const std::size_t read = read_whole_prefix(wanted);
         // Only the last line of a file that ended may lack its line end.
         const std::size_t length =
             ended_ && error_number_ == 0 ? read : after_last_line_end(bytes_, read);

@@ -40,6 +40,13 @@ class file_chunks {
     // Why reading failed, for the user; "" while nothing failed.
     const char* failure_reason() const;
 
+    // The bytes of the chunks handed out so far.
+    std::size_t bytes_handed_out() const { return static_cast<std::size_t>(next_ - start_); }
+
+    // Makes the next chunks about `bytes` long, at most FILE_CHUNK_BYTES
+    // (more for a longer line).
+    void want_bytes(std::size_t bytes);
+
     // Nothing reads between the calls of next_chunk: nothing to stop.
     void stop_before_exit() {}
 
@@ -51,13 +58,15 @@ class file_chunks {
     };
 
     void read_part(std::size_t begin, std::size_t end, part_read& read) const;
-    std::size_t read_whole_prefix();
+    std::size_t read_whole_prefix(std::size_t size);
 
     worker_pool& pool_;
     int descriptor_;
-    off_t next_;  // where the next chunk starts in the file
+    off_t start_;  // where reading started in the file
+    off_t next_;   // where the next chunk starts
     char* bytes_ = nullptr;
     std::size_t capacity_ = 0;
+    std::size_t wanted_ = FILE_CHUNK_BYTES;
     std::vector<part_read> reads_;
     line_chunk current_;
     bool ended_ = false;

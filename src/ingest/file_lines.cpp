@@ -35,6 +35,8 @@ constexpr char MSG_CUT_LAST_LINE[] =
 constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %" PRId64 "\n";
 
 constexpr unsigned STREAM_PARALLEL_FROM_THREADS = 3;
+// The length of a line before any was read, for the size of the first chunk.
+constexpr std::size_t FIRST_LINE_BYTES_GUESS = 256;
 // A regular file smaller than this, unless it may be gzip, is read on one
 // thread: starting the threads would cost more than they save.
 constexpr off_t PARALLEL_FROM_BYTES = off_t{1} << 20;
@@ -172,6 +174,30 @@ bool read_lines(file_pass& pass) {
     return true;
 }
 
+// In a streaming load, asks for a chunk of about the lines a window has
+// room for, at the average length of the lines read so far, a little less
+// so that longer lines still fit: a round then parses the whole chunk, each
+// thread the lines it read and found itself, which are still in its cache.
+// A window filled more than half is taken first, so that the next one has
+// room for a whole chunk. A store that grows keeps the full chunk length:
+// the small rooms before its growths would make for many small rounds. A
+// reader thread reads ahead in chunks of its own length.
+void want_room_sized_chunk(file_chunks& reader, const file_counts& counts) {
+    if (!loader_streaming.take_window) return;
+    if (total_entries > max_entries / 2) {
+        tell_store_moving();
+        loader_streaming.take_window();
+    }
+    const std::size_t line_bytes =
+        counts.line_number > 0
+            ? reader.bytes_handed_out() / static_cast<std::size_t>(counts.line_number) + 1
+            : FIRST_LINE_BYTES_GUESS;
+    const auto room = static_cast<std::size_t>(max_entries - total_entries);
+    reader.want_bytes(room * line_bytes / 16 * 15);
+}
+
+void want_room_sized_chunk(chunk_reader&, const file_counts&) {}
+
 // The same pass with the lines parsed on every thread of `lines`: each
 // round parses as many lines as the store has room for into their slots,
 // then they are settled here in file order, a record moved down over the
@@ -181,7 +207,10 @@ bool read_lines(file_pass& pass) {
 template <class Chunks>
 bool read_lines_in_parallel(file_pass& pass, Chunks& reader, chunk_lines& lines) {
     file_counts& counts = pass.counts;
-    while (const line_chunk* chunk = reader.next_chunk()) {
+    for (;;) {
+        want_room_sized_chunk(reader, counts);
+        const line_chunk* chunk = reader.next_chunk();
+        if (chunk == nullptr) break;
         lines.find_lines(*chunk);
         const std::size_t count = lines.record_lines();
         const int64_t chunk_base = counts.line_number;

@@ -32,6 +32,7 @@
 #include "reports/statistics.h"
 #include "reports/timeline.h"
 #include "reports/value_tally.h"
+#include "store/worker_threads.h"
 
 namespace {
 
@@ -44,8 +45,10 @@ constexpr char DEFAULT_SPOOL_DIRECTORY[] = "/tmp";
 constexpr char SPOOL_NAME[] = "/veldrask-table-XXXXXX";
 
 // Records per window: the store holds this many at once, whatever the
-// size of the input.
+// size of the input; more where the lines are parsed on several threads,
+// so that each has a good share of every window.
 constexpr int32_t WINDOW_RECORDS = 8192;
+constexpr int32_t PARALLEL_WINDOW_RECORDS = 16384;
 
 // One action of the run: takes the passing records of each window, then
 // writes its report.
@@ -307,8 +310,8 @@ int run_steps(const command_line& request) {
 
     window_pass pass(reports);
     streamed_load streamed(pass);
-    allocate_initial_memory(WINDOW_RECORDS);
     set_load_options(request.load);
+    allocate_initial_memory(worker_threads() > 1 ? PARALLEL_WINDOW_RECORDS : WINDOW_RECORDS);
     load_log_file(request.path);
     // Nothing read is a failure; an input that was read but empty is not.
     const bool read = files_read_whole() > 0;

@@ -4,20 +4,7 @@
 
 namespace {
 
-// About a tenth of a millisecond of spinning on a current processor, then
-// some turns of giving the processor to any other thread that is ready (the
-// store's prefault workers, while the dialogue loads).
-constexpr int SPIN_TURNS = 4096;
 constexpr int YIELD_TURNS = 200;
-
-// Tells the processor this is a wait loop, so that it spends less on it.
-inline void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
 
 }  // namespace
 
@@ -40,15 +27,12 @@ worker_pool::~worker_pool() {
     for (std::thread& helper : helpers_) helper.join();
 }
 
-// Waits a little by spinning, then by yielding, before it sleeps: the next
-// task mostly comes within microseconds, and waking a sleeping thread costs
-// more than that.
+// Waits a little by yielding before it sleeps: the next task mostly comes
+// within microseconds, and waking a sleeping thread costs more than that.
+// Yielding, not spinning, leaves the processor to any other thread that is
+// ready, such as the store's prefault workers while the dialogue loads.
 template <typename Ready>
 void wait_for(std::mutex& mutex, std::condition_variable& changed, Ready ready) {
-    for (int turn = 0; turn < SPIN_TURNS; ++turn) {
-        if (ready()) return;
-        spin_pause();
-    }
     for (int turn = 0; turn < YIELD_TURNS; ++turn) {
         if (ready()) return;
         std::this_thread::yield();

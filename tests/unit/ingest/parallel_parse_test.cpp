@@ -95,6 +95,13 @@ TEST(file_chunks, hands_out_every_line_whole_in_order) {
     expect_every_line_whole_in_order(FILE_CHUNK_BYTES, [&pool](std::FILE* file) {
         return std::make_unique<file_chunks>(pool, file);
     });
+    // The least chunk asked for is still read in parts on every thread.
+    constexpr std::size_t LEAST_CHUNK_BYTES = std::size_t{64} << 10;
+    expect_every_line_whole_in_order(LEAST_CHUNK_BYTES, [&pool](std::FILE* file) {
+        auto reader = std::make_unique<file_chunks>(pool, file);
+        reader->want_bytes(1);
+        return reader;
+    });
 }
 
 TEST(file_chunks, reads_a_plain_regular_file_only) {
