@@ -45,10 +45,12 @@ constexpr char DEFAULT_SPOOL_DIRECTORY[] = "/tmp";
 constexpr char SPOOL_NAME[] = "/veldrask-table-XXXXXX";
 
 // Records per window: the store holds this many at once, whatever the
-// size of the input; more where the lines are parsed on several threads,
-// so that each has a good share of every window.
+// size of the input; twice as many where three threads or more share the
+// parsing of each window, so that each has a good part of it. On fewer the
+// smaller window is faster.
 constexpr int32_t WINDOW_RECORDS = 8192;
 constexpr int32_t PARALLEL_WINDOW_RECORDS = 16384;
+constexpr unsigned PARALLEL_WINDOW_FROM_THREADS = 3;
 
 // One action of the run: takes the passing records of each window, then
 // writes its report.
@@ -311,7 +313,8 @@ int run_steps(const command_line& request) {
     window_pass pass(reports);
     streamed_load streamed(pass);
     set_load_options(request.load);
-    allocate_initial_memory(worker_threads() > 1 ? PARALLEL_WINDOW_RECORDS : WINDOW_RECORDS);
+    const bool shared = worker_threads() >= PARALLEL_WINDOW_FROM_THREADS;
+    allocate_initial_memory(shared ? PARALLEL_WINDOW_RECORDS : WINDOW_RECORDS);
     load_log_file(request.path);
     // Nothing read is a failure; an input that was read but empty is not.
     const bool read = files_read_whole() > 0;
