@@ -34,7 +34,6 @@ constexpr char MSG_CUT_LAST_LINE[] =
     "WARNUNG: Unvollständige letzte Zeile übersprungen (Fundstelle: %s, Zeile %" PRId64 ")\n";
 constexpr char MSG_FAULT_PLACE[] = "Fundstelle: %s, Zeile %" PRId64 "\n";
 
-constexpr unsigned STREAM_PARALLEL_FROM_THREADS = 3;
 // The length of a line before any was read, for the size of the first chunk.
 constexpr std::size_t FIRST_LINE_BYTES_GUESS = 256;
 // A regular file smaller than this, unless it may be gzip, is read on one
@@ -273,8 +272,7 @@ bool is_small_file(std::FILE* file) {
 // single thread, for a small file, under an address-space limit, or when
 // the system cannot start another thread, before anything is read. A plain
 // regular file is read by the parsing threads themselves; any other stream
-// by a reader thread of its own, which pays off from three threads on (two,
-// the reader beside them, lose to one on two cores).
+// by a reader thread of its own, so that reading and parsing overlap.
 bool read_lines_on_every_thread(file_pass& pass) {
     if (worker_threads() < 2 || (!loader_options.gzip && is_small_file(pass.file)) ||
         address_space_limited()) {
@@ -287,13 +285,11 @@ bool read_lines_on_every_thread(file_pass& pass) {
         file_chunks reader(pool, pass.file);
         return read_lines_in_parallel(pass, reader, lines);
     }
-    if (pool.threads() >= STREAM_PARALLEL_FROM_THREADS) {
-        std::optional<chunk_reader> reader;
-        try {
-            reader.emplace(pass.file, loader_options.gzip);
-        } catch (const std::system_error&) {
-        }
-        if (reader) return read_lines_in_parallel(pass, *reader, lines);
+    std::optional<chunk_reader> reader;
+    try {
+        reader.emplace(pass.file, loader_options.gzip);
+    } catch (const std::system_error&) {
+        return read_lines(pass);
     }
-    return read_lines(pass);
+    return read_lines_in_parallel(pass, *reader, lines);
 }
