@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +104,23 @@ TEST(file_chunks, hands_out_every_line_whole_in_order) {
         reader->want_bytes(1);
         return reader;
     });
+}
+
+TEST(file_chunks, a_read_error_ends_the_chunks_and_says_why) {
+    worker_pool pool(4);
+    std::FILE* unreadable = std::tmpfile();
+    std::fputs("192.0.2.1 - - [10/Oct/2023:13:55:36 +0200]\n", unreadable);
+    std::fflush(unreadable);
+    // A descriptor open for writing only: every read of it fails.
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(unreadable));
+    std::FILE* writing = std::fopen(path.c_str(), "a");
+    ASSERT_NE(writing, nullptr);
+    file_chunks reader(pool, writing);
+    EXPECT_EQ(reader.next_chunk(), nullptr);
+    EXPECT_TRUE(reader.failed());
+    EXPECT_STREQ(reader.failure_reason(), std::strerror(EBADF));
+    std::fclose(writing);
+    std::fclose(unreadable);
 }
 
 TEST(file_chunks, reads_a_plain_regular_file_only) {
