@@ -69,8 +69,8 @@ class chunk_lines {
         std::size_t offset;
         std::size_t length;
         int64_t blank_before;
-        int64_t
-            line;  // its physical line number, from 1 at the start of its part, then of the chunk
+        // Its physical line number from 1: first in its part, then in the chunk.
+        int64_t line;
     };
     struct parse_result {
         line_fault fault;
