@@ -37,9 +37,12 @@ void tally_table<Slot>::clear(std::size_t expected_adds) {
 }
 
 template <class Slot>
-void tally_table<Slot>::took(std::size_t at, std::size_t counted) {
-    if (in_first_table()) first_places_[used_] = static_cast<uint32_t>(at);
-    if (++used_ * 2 > slot_count_) grow(counted);
+bool tally_table<Slot>::took(std::size_t at, std::size_t counted) {
+    const bool was_first = in_first_table();
+    if (was_first) first_places_[used_] = static_cast<uint32_t>(at);
+    if (++used_ * 2 <= slot_count_) return false;
+    grow(counted);
+    return was_first;
 }
 
 // A table is mapped as fresh zero pages, each faulted in only when a slot

@@ -46,6 +46,10 @@ class tally_table {
     // expects at most `expected_adds` adds.
     void clear(std::size_t expected_adds);
 
+    // Gives back the memory kept for the counts that outgrow the first
+    // table. Call it only while the table's texts are in the first table.
+    void give_back_sized() { sized_ = table{}; }
+
     // Where a text of this hash is first looked for: the hash scaled to the
     // slots in use, so that a table may have any size.
     std::size_t home(uint32_t hash) const {
@@ -59,8 +63,9 @@ class tally_table {
 
     // Takes note of the text just put into the free slot `at`, and grows
     // the table before it is half full. `counted`: the adds the tally has
-    // counted so far, this one with them. Slots move when it grows.
-    void took(std::size_t at, std::size_t counted);
+    // counted so far, this one with them. Slots move when it grows. Returns
+    // whether the texts moved out of the first table.
+    bool took(std::size_t at, std::size_t counted);
 
     // The distinct texts in the table.
     std::size_t used() const { return used_; }

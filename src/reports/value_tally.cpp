@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "ingest/byte_block.h"
 
@@ -131,7 +132,7 @@ uint32_t value_tally::count_in(tally_table<Slot>& table, const pending_add& item
             s.count = 1;
             s.order = order;
             fill(s);
-            table.took(at, counted_);
+            if (table.took(at, counted_)) give_back_other_than(table);
             return order;
         }
         if (s.hash == item.hash && same(s)) {
@@ -165,6 +166,19 @@ uint32_t value_tally::count_in(tally_table<Slot>& table, const pending_add& item
                    is_copy_of(copy_at(s.words[1]), item);
         },
         [this, &item](Slot& s) { put_copy(s, item); });
+}
+
+// A count that outgrows its first table gives back the table kept for the
+// other slots, so that a tally holds no more than one large table at a
+// time; a count that stays in its first table keeps it for the next count
+// in those slots.
+template <class Slot>
+void value_tally::give_back_other_than(const tally_table<Slot>&) {
+    if constexpr (std::is_same_v<Slot, wide_slot>) {
+        narrow_.give_back_sized();
+    } else {
+        wide_.give_back_sized();
+    }
 }
 
 uint32_t value_tally::count_one(const pending_add& item) {

@@ -33,8 +33,9 @@ enum class tally_slots { narrow, wide };
 // again. The table grows without reading a copy.
 // The slot of each add is fetched a fixed number of adds before it is
 // counted, so that the cache misses of the adds in between overlap.
-// A tally is meant to be reset and reused: its tables and blocks stay
-// allocated, so the next count writes memory that is already in place.
+// A tally is meant to be reset and reused: its blocks and the large table of
+// the slots that last outgrew their first table stay allocated, so that the
+// next count in them writes memory that is already in place.
 class value_tally {
    public:
     // A tally whose first count keeps its texts in `slots`.
@@ -125,6 +126,8 @@ class value_tally {
     uint32_t count_in(tally_table<Slot>& table, const pending_add& item, Same same, Fill fill);
     template <class Slot>
     void put_copy(Slot& s, const pending_add& item);
+    template <class Slot>
+    void give_back_other_than(const tally_table<Slot>& table);
     uint64_t* claim_words(std::size_t words);
 
     tally_slots slots_;  // those of the count
