@@ -122,11 +122,12 @@ uint32_t wide_hash(const uint64_t* words, std::size_t length) {
     return h.finish(length);
 }
 
-// The hash of a copied text, from its words; the word after the last whole
-// word is its rest zero-filled (zero when the length is a multiple of 8).
-uint32_t copied_hash(const char* text, std::size_t length, std::size_t readable) {
-    lane_hash h;
-    std::size_t at = 0;
+// The hash of a text of `length` bytes whose words before `at`, a multiple
+// of a block, `h` holds already: the words from `at` on, where the word
+// after the last whole word is its rest zero-filled (zero when the length
+// is a multiple of 8). `readable` bytes from `text` on may be loaded.
+uint32_t hash_on(lane_hash h, const char* text, std::size_t at, std::size_t length,
+                 std::size_t readable) {
     for (; at + 2 * WORD <= length; at += 2 * WORD) {
         h.pair(load_word(text + at), load_word(text + at + WORD));
     }
@@ -136,6 +137,11 @@ uint32_t copied_hash(const char* text, std::size_t length, std::size_t readable)
     }
     h.step(at / WORD, rest_word(text + at, length - at, readable - at));
     return h.finish(length);
+}
+
+// The hash of a copied text, from its words.
+uint32_t copied_hash(const char* text, std::size_t length, std::size_t readable) {
+    return hash_on(lane_hash{}, text, 0, length, readable);
 }
 
 // The length of the text in a field whose first `from` bytes hold no zero
@@ -181,15 +187,7 @@ measured_text measure_text(const char* field, std::size_t capacity) {
     }
     // What the blocks left, in words as copied_hash takes them.
     const std::size_t length = text_length(field, at, capacity);
-    for (; at + 2 * WORD <= length; at += 2 * WORD) {
-        h.pair(load_word(field + at), load_word(field + at + WORD));
-    }
-    if (at + WORD <= length) {
-        h.step(at / WORD, load_word(field + at));
-        at += WORD;
-    }
-    h.step(at / WORD, rest_word(field + at, length - at, capacity - at));
-    return {length, h.finish(length)};
+    return {length, hash_on(h, field, at, length, capacity)};
 }
 
 }  // namespace
