@@ -1,6 +1,7 @@
-// The rankings' tally on arbitrary texts in fields of every size: its
-// counts, texts and order of first appearance must equal a plain map's, and
-// one tally reset from input to input must count each as a new one.
+// The rankings' tally on arbitrary texts in fields of every size, in either
+// slots and by every way in: its counts, texts and order of first
+// appearance must equal a plain map's, and one tally reset from input to
+// input must count each as a new one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -70,14 +71,25 @@ std::size_t capacity_for(uint8_t mode, std::size_t length) {
 
 }  // namespace
 
-// Each step: a control byte, a length byte and that many text bytes (which
-// may hold zero bytes: the text ends at the first). The control chooses the
-// field's size, the filler after the text, and whether the text is added
-// once or as many numbered variants, so that the tables grow.
+// Adds the field's text as the rankings add a record's text field: measured
+// by the tally, or, when it fills the field, with its length.
+void add_as_a_ranking(value_tally& tally, const char* field, std::size_t capacity) {
+    if (!tally.add_unless_full(field, capacity))
+        tally.add_text(field, strnlen(field, capacity), capacity);
+}
+
+// The first byte gives the adds expected and, in its lowest bit, the slots.
+// Each step then: a control byte, a length byte and that many text bytes
+// (which may hold zero bytes: the text ends at the first). The control
+// chooses the field's size, how the text is added, the filler after the
+// text, and whether the text is added once or as many numbered variants, so
+// that the tables grow.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static value_tally tally;
     input_reader input(data, size);
-    tally.reset(std::size_t{input.byte()} << 8);
+    const uint8_t first = input.byte();
+    tally.reset(std::size_t{first} << 8,
+                (first & 1) != 0 ? tally_slots::wide : tally_slots::narrow);
     reference_tally reference;
     std::vector<std::vector<char>> fields;  // kept until the values are read
     while (!input.done()) {
@@ -93,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::vector<char> field(capacity + 1, (control & 0x08) != 0 ? 'f' : '\0');
             std::copy(added.begin(), added.end(), field.begin());
             if (added.size() < capacity) field[added.size()] = '\0';
-            tally.add(field.data(), capacity);
+            if ((control & 0x04) != 0) {
+                add_as_a_ranking(tally, field.data(), capacity);
+            } else {
+                tally.add(field.data(), capacity);
+            }
             reference.add(field.data(), capacity);
             fields.push_back(std::move(field));
         }

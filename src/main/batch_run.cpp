@@ -90,7 +90,7 @@ class statistics_report : public batch_report {
 
 class ranking_report : public batch_report {
    public:
-    explicit ranking_report(ranked_field field) : field_(field) {}
+    explicit ranking_report(ranked_field field) : field_(field), tally_(tally_slots_for(field)) {}
     void take_window() override { tally_passing_entries(tally_, field_); }
     bool finish(int64_t) override {
         print_ranking(tally_, field_);

@@ -11,8 +11,8 @@
 
 #include "console/terminal_text.h"
 #include "filter/passing_entries.h"
-#include "ingest/long_texts.h"
 #include "ingest/record_parts.h"
+#include "ingest/record_texts.h"
 #include "reports/address_numbers.h"
 #include "reports/value_tally.h"
 
@@ -51,44 +51,38 @@ struct url_path_texts {
 // Passing records whose field is fetched ahead of the one being counted.
 constexpr int32_t FETCH_DISTANCE = 16;
 
-// What the tally counts of a record: the bytes from `bytes` up to the first
-// zero byte or `capacity`, as value_tally::add takes them.
-struct counted_text {
-    const char* bytes;
-    std::size_t capacity;
-};
-
-counted_text address_of(const log_entry& entry) {
-    return {entry.ip_address, sizeof entry.ip_address};
+// A record's address into the tally, searched for its end there: most
+// addresses end within the two words the tally reads first.
+void add_address(value_tally& tally, const log_entry& entry) {
+    tally.add(entry.ip_address, sizeof entry.ip_address);
 }
 
-// The whole user agent: the field, or the text kept beside the store. The
-// marks are fetched ahead with the field: asking them costs less than
-// measuring the field once more before the tally measures it.
-counted_text user_agent_of(const log_entry& entry) {
-    if ((entry.marks & ENTRY_LONG_USER_AGENT) == 0) {
-        return {entry.user_agent, sizeof entry.user_agent};
+// A record's whole text `Text` into the tally, its length known.
+template <text_span (*Text)(const log_entry&)>
+void add_whole_text(value_tally& tally, const log_entry& entry) {
+    const text_span text = Text(entry);
+    tally.add_text(reinterpret_cast<const char*>(text.bytes), text.length, text.readable);
+}
+
+// A record's text field `Field` into the tally, measured there, or, when
+// the text fills the field and so may have outgrown it, the whole text as
+// `Whole` gives it: the record's marks tell, and they are asked only then,
+// so that the cache line they lie in is seldom read.
+template <auto Field, text_span (*Whole)(const log_entry&)>
+void add_text_field(value_tally& tally, const log_entry& entry) {
+    if (!tally.add_unless_full(entry.*Field, sizeof(entry.*Field))) {
+        add_whole_text<Whole>(tally, entry);
     }
-    const std::string_view whole = full_user_agent(entry);
-    return {whole.data(), whole.size()};
-}
-
-// The whole URL path, as the user agent above.
-counted_text url_path_of(const log_entry& entry) {
-    if ((entry.marks & ENTRY_LONG_URL_PATH) == 0) return {entry.url_path, sizeof entry.url_path};
-    const std::string_view whole = full_url_path(entry);
-    return {whole.data(), whole.size()};
 }
 
 // Counts one text of each passing record, with the parts `Fetched` of each
 // fetched ahead.
-template <record_part... Fetched>
-void tally_texts(value_tally& tally, counted_text (*text_of)(const log_entry&)) {
+template <void (*Add)(value_tally&, const log_entry&), record_part... Fetched>
+void tally_texts(value_tally& tally) {
     for_each_passing_entry(
         FETCH_DISTANCE, [](const log_entry& ahead) { (fetch_part(ahead, Fetched), ...); },
-        [&tally, text_of](const log_entry& entry) {
-            const counted_text text = text_of(entry);
-            tally.add(text.bytes, text.capacity);
+        [&tally](const log_entry& entry) {
+            Add(tally, entry);
             return true;
         });
 }
@@ -180,7 +174,7 @@ namespace {
 // A ranking of texts counted in the reused tally.
 void show_tallied_ranking(ranked_field field) {
     value_tally& tally = reused_tally();
-    tally.reset(static_cast<std::size_t>(count_filtered_entries()));
+    tally.reset(static_cast<std::size_t>(count_filtered_entries()), tally_slots_for(field));
     tally_passing_entries(tally, field);
     print_ranking(tally, field);
 }
@@ -195,16 +189,23 @@ void show_top_url_paths() {
     show_tallied_ranking(ranked_field::url_path);
 }
 
+// Most URL paths are shorter than 48 bytes; addresses are shorter than 16
+// bytes, and user agents mostly longer than 48.
+tally_slots tally_slots_for(ranked_field field) {
+    return field == ranked_field::url_path ? tally_slots::wide : tally_slots::narrow;
+}
+
 void tally_passing_entries(value_tally& tally, ranked_field field) {
     switch (field) {
         case ranked_field::ip_address:
-            tally_texts<ADDRESS_PART>(tally, address_of);
+            tally_texts<add_address, ADDRESS_PART>(tally);
             break;
         case ranked_field::user_agent:
-            tally_texts<USER_AGENT_PART, MARKS_PART>(tally, user_agent_of);
+            tally_texts<add_text_field<&log_entry::user_agent, user_agent_text>, USER_AGENT_PART>(
+                tally);
             break;
         case ranked_field::url_path:
-            tally_texts<URL_PART, MARKS_PART>(tally, url_path_of);
+            tally_texts<add_text_field<&log_entry::url_path, url_path_text>, URL_PART>(tally);
             break;
     }
     tally.settle();

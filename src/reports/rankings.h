@@ -13,9 +13,13 @@ void show_top_user_agents();
 void show_top_url_paths();
 
 class value_tally;
+enum class tally_slots;
 
 // The field a ranking counts.
 enum class ranked_field { ip_address, user_agent, url_path };
+
+// The slots a tally of the field counts in fastest (value_tally.h).
+tally_slots tally_slots_for(ranked_field field);
 
 // The parts of a ranking, for one counted over several passes: the field of
 // every passing record of the store counted into `tally` (whose counting is

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ingest/byte_block.h"
+
 namespace {
 
 // A field of `capacity` bytes holding `text`, then its terminator (if it
@@ -66,10 +68,13 @@ TEST(value_tally, counts_and_numbers_each_text_once_across_growth_and_lengths) {
     struct row {
         const char* why;
         std::size_t capacity;
+        tally_slots slots;
     };
     const row rows[] = {
-        {"address-sized field: whole words, then a byte tail", 50},
-        {"agent-sized field: whole words only", 256},
+        {"address-sized field: whole words, then a byte tail", 50, tally_slots::narrow},
+        {"agent-sized field: whole words only", 256, tally_slots::narrow},
+        {"address-sized field in wide slots", 50, tally_slots::wide},
+        {"agent-sized field in wide slots", 256, tally_slots::wide},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -90,7 +95,7 @@ TEST(value_tally, counts_and_numbers_each_text_once_across_growth_and_lengths) {
             }
         }
         // Every third add asks for its text's number.
-        value_tally tally;
+        value_tally tally(r.slots);
         std::vector<uint32_t> numbers(fields.size(), UINT32_MAX);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i % 3 == 0) {
@@ -113,25 +118,72 @@ TEST(value_tally, counts_and_numbers_each_text_once_across_growth_and_lengths) {
     }
 }
 
-TEST(value_tally, a_text_counts_as_one_whatever_the_size_of_its_field) {
-    // Texts around the two words a slot holds, each in fields just as long
-    // (no terminator), one byte longer, and of the address and agent fields'
-    // sizes: every field of a text must meet the same value.
-    for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 24, 40}) {
-        SCOPED_TRACE(length);
-        std::string text;
-        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
-        const std::size_t capacities[] = {length, length + 1, 50, 256};
-        std::vector<std::vector<char>> fields;
-        for (std::size_t capacity : capacities) {
-            if (capacity > 0) fields.push_back(field_of(text, capacity, 'z'));
+TEST(value_tally, a_text_counts_as_one_whatever_its_field_and_way_in) {
+    // Texts around the two words a narrow slot holds and the six of a wide
+    // one, each in fields just as long (no terminator), one byte longer, and
+    // of the address and agent fields' sizes, and given with their length,
+    // with nothing or a block of filler readable past them: every way in
+    // must meet the same value, in either slots.
+    for (tally_slots slots : {tally_slots::narrow, tally_slots::wide}) {
+        for (std::size_t length : {0, 1, 7, 8, 9, 15, 16, 17, 24, 40, 47, 48, 49, 64, 300}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " in "
+                                            << (slots == tally_slots::wide ? "wide" : "narrow"));
+            std::string text;
+            for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+            const std::size_t capacities[] = {length, length + 1, 50, 256};
+            std::vector<std::vector<char>> fields;
+            for (std::size_t capacity : capacities) {
+                if (capacity > 0 && capacity >= length)
+                    fields.push_back(field_of(text, capacity, 'z'));
+            }
+            // The text given with its length, filler right after it.
+            const std::string padded = text + std::string(BLOCK_BYTES, 'z');
+            value_tally tally(slots);
+            int32_t adds = 0;
+            for (const std::vector<char>& field : fields) {
+                tally.add(field.data(), field.size());
+                ++adds;
+                if (tally.add_unless_full(field.data(), field.size())) ++adds;
+            }
+            tally.add_text(text.data(), length, length);
+            tally.add_text(padded.data(), length, padded.size());
+            adds += 2;
+            std::span<tally_value> values = tally.values();
+            ASSERT_EQ(values.size(), 1u);
+            EXPECT_EQ(values[0].text, text);
+            EXPECT_EQ(values[0].count, adds);
         }
-        value_tally tally;
-        for (const std::vector<char>& field : fields) tally.add(field.data(), field.size());
-        std::span<tally_value> values = tally.values();
-        ASSERT_EQ(values.size(), 1u);
-        EXPECT_EQ(values[0].text, text);
-        EXPECT_EQ(values[0].count, static_cast<int32_t>(fields.size()));
+    }
+}
+
+TEST(value_tally, a_field_its_text_fills_is_left_to_the_caller) {
+    // A text that fills its field but for the last byte may be the start of
+    // a longer one: it is not counted, and nothing of it stays in the count.
+    struct row {
+        const char* why;
+        std::size_t length;
+        std::size_t capacity;
+        bool counted;
+    };
+    const row rows[] = {
+        {"room for the terminator and a byte more", 62, 64, true},
+        {"the text and its terminator fill the field", 63, 64, false},
+        {"no terminator", 64, 64, false},
+        {"a field shorter than a slot", 5, 7, true},
+        {"a short field filled", 6, 7, false},
+        {"an empty field", 0, 1, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.why);
+        const std::string text(r.length, 'u');
+        const std::vector<char> field = field_of(text, r.capacity, 'z');
+        value_tally tally(tally_slots::wide);
+        EXPECT_EQ(tally.add_unless_full(field.data(), field.size()), r.counted);
+        tally.add("other", 6);
+        std::span<tally_value> values = in_first_seen_order(tally);
+        ASSERT_EQ(values.size(), r.counted ? 2u : 1u);
+        EXPECT_STREQ(values.back().text, "other");
+        EXPECT_EQ(values.back().first_seen, r.counted ? 1u : 0u);
     }
 }
 
@@ -144,6 +196,7 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
         const char* why;
         std::size_t expected_adds;
         std::vector<std::string> adds;
+        tally_slots slots = tally_slots::narrow;
     };
     // Each count is followed by the same count again: the same texts in the
     // same order land in the same slots and copies, where a slot left over
@@ -154,6 +207,8 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
     const std::vector<std::string> copied =
         repeated(numbered("a text of two words or more ", 0, 5000), 2);
     const std::vector<std::string> sized = repeated(numbered("d", 0, 50000), 2);
+    const std::vector<std::string> paths =
+        repeated(numbered("/a/path/of/some/length/", 0, 40000), 2);
     const row rows[] = {
         {"out of the first table into one sized for the expected adds", 1000000, many},
         {"the same again, after that table was cleared", 1000000, many},
@@ -173,6 +228,16 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
         {"a long text first: the kept block is too small and is replaced",
          100,
          {long_text + long_text, "x", long_text + long_text}},
+        {"paths in wide slots, out of the first table", 1000000, paths, tally_slots::wide},
+        {"the same again, after the wide table was cleared", 1000000, paths, tally_slots::wide},
+        {"the same paths in narrow slots, as copies", 1000000, paths},
+        {"short and copied texts in wide slots", 1000000, many, tally_slots::wide},
+        {"a few in wide slots, cleared one by one", 1000000, few, tally_slots::wide},
+        {"the same again", 1000000, few, tally_slots::wide},
+        {"a long text in a wide slot",
+         100,
+         {long_text, "short", long_text + "!", long_text},
+         tally_slots::wide},
         {"nothing added", 0, {}},
     };
     value_tally tally;
@@ -181,7 +246,7 @@ TEST(value_tally, a_reset_tally_counts_as_a_new_one) {
         std::vector<std::vector<char>> fields;
         for (const std::string& text : r.adds)
             fields.push_back(field_of(text, text.size() + 8, 'x'));
-        tally.reset(r.expected_adds);
+        tally.reset(r.expected_adds, r.slots);
         for (const std::vector<char>& field : fields) tally.add(field.data(), field.size());
         std::span<tally_value> values = in_first_seen_order(tally);
 

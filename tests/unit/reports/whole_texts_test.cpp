@@ -1,5 +1,5 @@
 // A URL path or user agent longer than its record field reaches every view
-// whole: the table, the user-agent ranking and the export.
+// whole: the table, the rankings and the export.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +50,31 @@ TEST_F(whole_texts, the_ranking_counts_and_writes_the_whole_user_agent) {
               "1    | " +
                   AGENT_A + " | 2\n" + "2    | " + AGENT_B + " | 1\n" +
                   "\nInsgesamt 2 verschiedene User Agents gefunden.\n");
+}
+
+// Paths that fill the record's field or outgrow it by a byte, and two that
+// differ only far past it: each is counted whole and apart.
+TEST_F(whole_texts, the_ranking_counts_the_whole_url_path) {
+    const std::string fills_field = "/" + std::string(1022, 'f');
+    const std::string one_byte_over = fills_field + "o";
+    const std::string other_end = LONG_PATH.substr(0, LONG_PATH.size() - 1) + "x";
+    const std::string order[] = {LONG_PATH, fills_field, one_byte_over, other_end,
+                                 LONG_PATH, "/",         fills_field,   LONG_PATH};
+    std::vector<log_entry> entries;
+    for (const std::string& path : order)
+        entries.push_back(parsed_entry(line_of(path, "curl/8.0")));
+    install_entries(entries);
+    auto row = [](int rank, const std::string& path, int count) {
+        return std::to_string(rank) + std::string(4 - std::to_string(rank).size(), ' ') + " | " +
+               path + " | " + std::to_string(count) + "\n";
+    };
+    EXPECT_EQ(capture_stdout(show_top_url_paths),
+              "\n=== TOP 20 URL-PFADE ===\n"
+              "Rang | URL-Pfad                            | Anzahl Anfragen\n"
+              "-----|--------------------------------------|----------------\n" +
+                  row(1, LONG_PATH, 3) + row(2, fills_field, 2) + row(3, one_byte_over, 1) +
+                  row(4, other_end, 1) + "5    | /                                  | 1\n" +
+                  "\nInsgesamt 5 verschiedene URL-Pfade gefunden.\n");
 }
 
 TEST_F(whole_texts, the_export_keeps_every_byte) {
