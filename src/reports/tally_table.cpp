@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t FIRST_SLOTS = std::size_t{1} << 16;
 // Adds a table is sized for at most: more than any store holds records.
 constexpr std::size_t MOST_EXPECTED_ADDS = std::size_t{1} << 31;
+// Slots between the fetch of a moved slot's new place and its move.
+constexpr std::size_t MOVES_AHEAD = 16;
 
 }  // namespace
 
@@ -91,6 +93,7 @@ void tally_table<Slot>::grow(std::size_t counted) {
     }
     use_slots(sized_.slots.get(), grown);
     for (std::size_t i = 0; i < old_count; ++i) {
+        if (i + MOVES_AHEAD < old_count) fetch(old[i + MOVES_AHEAD].hash);
         if (old[i].count == 0) continue;
         std::size_t at = home(old[i].hash);
         while (slots_[at].count != 0) at = after(at);
