@@ -41,7 +41,10 @@ bool is_plain_regular_file(std::FILE* stream, bool inflate_gzip) {
 file_chunks::file_chunks(worker_pool& pool, std::FILE* stream)
     : pool_(pool), descriptor_(fileno(stream)), start_(ftello(stream)), next_(start_),
       reads_(pool.threads()) {
-    if (start_ < 0) error_number_ = errno;
+    if (start_ < 0) {
+        error_number_ = errno;
+        ended_ = true;
+    }
 }
 
 file_chunks::~file_chunks() {
@@ -93,9 +96,9 @@ void file_chunks::want_bytes(std::size_t bytes) {
 }
 
 const line_chunk* file_chunks::next_chunk() {
-    if (ended_ || error_number_ != 0) return nullptr;
+    if (ended_) return nullptr;
     for (std::size_t wanted = wanted_;; wanted *= 2) {
-        if (wanted > capacity_ || bytes_ == nullptr) {
+        if (wanted > capacity_) {
             // One byte to spare after the chunk, for the parser's end mark.
             auto* larger = static_cast<char*>(std::realloc(bytes_, wanted + 1));
             if (larger == nullptr) throw std::bad_alloc();
