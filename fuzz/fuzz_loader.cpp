@@ -9,7 +9,8 @@
 // give the same lines; an input that is itself gzip is inflated as it is.
 // Last the bytes go through the parallel parse on four threads: the same
 // lines must fail in the same order, every record what the plain parser
-// gives, long texts included.
+// gives, long texts included; and, repeated until four threads share them,
+// the lines their parts find must be those one thread finds.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -129,8 +130,7 @@ template <class Reader>
 void parse_chunks(Reader& reader, chunk_lines& lines, const std::vector<line_fault>& faults) {
     std::size_t seen = 0;
     std::vector<log_entry> slots;
-    while (const line_chunk* chunk = reader.next_chunk()) {
-        lines.find_lines(*chunk);
+    while (const line_chunk* chunk = reader.next_chunk(lines)) {
         slots.resize(lines.record_lines());
         lines.parse(0, slots.size(), slots.data(), SOURCE_PATH, 0);
         for (std::size_t k = 0; k < slots.size(); ++k) {
@@ -143,6 +143,37 @@ void parse_chunks(Reader& reader, chunk_lines& lines, const std::vector<line_fau
     }
     require(!reader.failed() && seen == faults.size());
     release_long_texts();
+}
+
+// The input repeated past four parts of the least length, its lines found
+// in parts on four threads: each record line, its number and the blank
+// lines before it as a walk over the lines one by one has them.
+void find_across_parts(worker_pool& pool, const uint8_t* data, std::size_t size) {
+    constexpr std::size_t FOUR_PARTS = (std::size_t{4} << 16) + 1;
+    if (size == 0) return;
+    std::string text;
+    while (text.size() < FOUR_PARTS) text.append(reinterpret_cast<const char*>(data), size);
+    chunk_lines lines(pool);
+    lines.find_lines({text.data(), text.size(), text.size()});
+    std::size_t k = 0;
+    int64_t number = 0;
+    int64_t blanks = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t found = text.find('\n', at);
+        const std::size_t end = found == std::string::npos ? text.size() : found + 1;
+        ++number;
+        if (is_blank_line(text.data() + at, end - at)) {
+            ++blanks;
+        } else {
+            require(k < lines.record_lines() && lines.text(k) == text.data() + at &&
+                    lines.length(k) == end - at && lines.line_in_chunk(k) == number &&
+                    lines.blank_before(k) == blanks);
+            ++k;
+            blanks = 0;
+        }
+        at = end;
+    }
+    require(k == lines.record_lines() && lines.blank_before(k) == blanks);
 }
 
 // The plain bytes parsed on four threads, read by the stream's reader thread
@@ -169,6 +200,7 @@ void load_in_parallel(const uint8_t* data, std::size_t size,
         parse_chunks(reader, lines, faults);
     }
     std::fclose(file);
+    find_across_parts(pool, data, size);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "ingest/parallel_parse.h"
+
 namespace {
 
 // Makes `bytes` hold at least `wanted` bytes and one to spare, keeping
@@ -117,7 +119,13 @@ void chunk_reader::read_ahead() {
     }
 }
 
-const line_chunk* chunk_reader::next_chunk() {
+const line_chunk* chunk_reader::next_chunk(chunk_lines& lines) {
+    const line_chunk* chunk = take_chunk();
+    if (chunk != nullptr) lines.find_lines(*chunk);
+    return chunk;
+}
+
+const line_chunk* chunk_reader::take_chunk() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (in_use_ != SIZE_MAX) {
         free_.push_back(in_use_);

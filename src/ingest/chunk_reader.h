@@ -16,6 +16,8 @@
 
 #include "ingest/byte_source.h"
 
+class chunk_lines;
+
 inline constexpr std::size_t CHUNK_BYTES = std::size_t{4} << 20;
 inline constexpr std::size_t CHUNKS_IN_FLIGHT = 3;
 
@@ -39,11 +41,12 @@ class chunk_reader {
     chunk_reader(const chunk_reader&) = delete;
     chunk_reader& operator=(const chunk_reader&) = delete;
 
-    // The next chunk, valid until the next call; null at the end of the
-    // stream or after a read error (tell them apart with failed()). The
-    // bytes of a line a read error cut off are never handed out. Throws
-    // std::bad_alloc where memory ran out while reading.
-    const line_chunk* next_chunk();
+    // The next chunk, valid until the next call, its lines found into
+    // `lines`; null at the end of the stream or after a read error (tell
+    // them apart with failed()). The bytes of a line a read error cut off
+    // are never handed out. Throws std::bad_alloc where memory ran out while
+    // reading or finding.
+    const line_chunk* next_chunk(chunk_lines& lines);
 
     // True when a read error, not the end of the stream, stopped reading;
     // known once next_chunk returned null.
@@ -68,6 +71,7 @@ class chunk_reader {
         std::size_t buffer;
     };
 
+    const line_chunk* take_chunk();
     void read_ahead();
     ending fill(buffer& into, line_chunk& chunk);
     void stop();

@@ -73,14 +73,21 @@ void file_chunks::read_part(std::size_t begin, std::size_t end, part_read& read)
     }
 }
 
-// Fills the buffer from next_ on, its parts on the pool's threads; the
-// length of the part of it read whole from its start. Where a part came
-// short the file ended, or failed there, and reading ends with it.
-std::size_t file_chunks::read_whole_prefix(std::size_t size) {
+// Fills the buffer from next_ on, its parts on the pool's threads, each of
+// which finds the lines of what it read into `lines`; the length of the
+// part of it read whole from its start. Where a part came short the file
+// ended, or failed there, and reading ends with it.
+std::size_t file_chunks::read_whole_prefix(std::size_t size, chunk_lines& lines) {
     const unsigned parts = pool_.sharing(size, LEAST_READ_BYTES);
     const auto bound = [size, parts](unsigned k) { return size / parts * k; };
     const auto end_of = [&](unsigned k) { return k + 1 == parts ? size : bound(k + 1); };
-    pool_.run(parts, [&](unsigned k) { read_part(bound(k), end_of(k), reads_[k]); });
+    lines.start_parts(bytes_, parts);
+    // Each thread finds the lines of its part while its bytes are still in
+    // that thread's cache, and later parses them there.
+    pool_.run(parts, [&](unsigned k) {
+        read_part(bound(k), end_of(k), reads_[k]);
+        lines.find_in_part(k, bound(k), bound(k) + reads_[k].got);
+    });
     for (unsigned k = 0; k < parts; ++k) {
         if (reads_[k].got < end_of(k) - bound(k)) {
             ended_ = true;
@@ -95,7 +102,7 @@ void file_chunks::want_bytes(std::size_t bytes) {
     wanted_ = std::clamp(bytes, LEAST_READ_BYTES, FILE_CHUNK_BYTES);
 }
 
-const line_chunk* file_chunks::next_chunk() {
+const line_chunk* file_chunks::next_chunk(chunk_lines& lines) {
     if (ended_) return nullptr;
     for (std::size_t wanted = wanted_;; wanted *= 2) {
         if (wanted > capacity_) {
@@ -105,7 +112,7 @@ const line_chunk* file_chunks::next_chunk() {
             bytes_ = larger;
             capacity_ = wanted;
         }
-        const std::size_t read = read_whole_prefix(wanted);
+        const std::size_t read = read_whole_prefix(wanted, lines);
         // Only the last line of a file that ended may lack its line end.
         const std::size_t length =
             ended_ && error_number_ == 0 ? read : after_last_line_end(bytes_, read);
@@ -113,6 +120,7 @@ const line_chunk* file_chunks::next_chunk() {
         if (length == 0) return nullptr;
         next_ += static_cast<off_t>(length);
         current_ = {bytes_, length, static_cast<std::size_t>(next_)};
+        lines.join_parts(current_);
         return &current_;
     }
 }

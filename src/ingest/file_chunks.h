@@ -2,9 +2,10 @@
 #define VELDRASK_INGEST_FILE_CHUNKS_H
 
 // A regular file read chunk by chunk, each chunk's parts read at once on the
-// threads of a pool with pread: the copy out of the page cache is shared
-// out as the parsing is, and no thread reads ahead. Hands out chunks of
-// whole lines as chunk_reader does.
+// threads of a pool with pread, and the lines of each part found on the
+// thread that read it: the copy out of the page cache is shared out as the
+// parsing is, and no thread reads ahead. Hands out chunks of whole lines as
+// chunk_reader does.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ingest/chunk_reader.h"
+#include "ingest/parallel_parse.h"
 #include "store/worker_pool.h"
 
 // The bytes a chunk is read in at first; a longer line grows it.
@@ -27,11 +29,12 @@ class file_chunks {
     file_chunks(const file_chunks&) = delete;
     file_chunks& operator=(const file_chunks&) = delete;
 
-    // The next chunk, valid until the next call; null at the end of the
-    // file or after a read error (tell them apart with failed()). The bytes
-    // of a line a read error cut off are never handed out. Throws
-    // std::bad_alloc when memory runs out for a line longer than a chunk.
-    const line_chunk* next_chunk();
+    // The next chunk, valid until the next call, its lines found into
+    // `lines`, which works on the same pool; null at the end of the file or
+    // after a read error (tell them apart with failed()). The bytes of a
+    // line a read error cut off are never handed out. Throws std::bad_alloc
+    // when memory runs out.
+    const line_chunk* next_chunk(chunk_lines& lines);
 
     // True when a read error, not the end of the file, stopped reading;
     // known once next_chunk returned null.
@@ -58,7 +61,7 @@ class file_chunks {
     };
 
     void read_part(std::size_t begin, std::size_t end, part_read& read) const;
-    std::size_t read_whole_prefix(std::size_t size);
+    std::size_t read_whole_prefix(std::size_t size, chunk_lines& lines);
 
     worker_pool& pool_;
     int descriptor_;

@@ -208,9 +208,8 @@ bool read_lines_in_parallel(file_pass& pass, Chunks& reader, chunk_lines& lines)
     file_counts& counts = pass.counts;
     for (;;) {
         want_room_sized_chunk(reader, counts);
-        const line_chunk* chunk = reader.next_chunk();
+        const line_chunk* chunk = reader.next_chunk(lines);
         if (chunk == nullptr) break;
-        lines.find_lines(*chunk);
         const std::size_t count = lines.record_lines();
         const int64_t chunk_base = counts.line_number;
         for (std::size_t first = 0; first < count;) {

@@ -1,21 +1,46 @@
 #include "ingest/parallel_parse.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
+#include "ingest/byte_block.h"
+
 namespace {
 
-// Below these a part is not worth a thread of its own.
+// Below this a part is not worth a thread of its own.
 constexpr std::size_t LEAST_PART_BYTES = std::size_t{64} << 10;
-constexpr std::size_t LEAST_PART_LINES = 256;
 
-// The numbers a parse gave a record's long texts are places in its worker's
+// The numbers a parse gave a record's long texts are places in its part's
 // list; the texts were kept beside the store `moved` numbers further on.
 void make_numbers_kept(log_entry& entry, uint32_t moved) {
     if ((entry.marks & ENTRY_LONG_URL_PATH) != 0) entry.long_url_path += moved;
     if ((entry.marks & ENTRY_LONG_USER_AGENT) != 0) entry.long_user_agent += moved;
     if ((entry.marks & ENTRY_LONG_EXTRA_TEXTS) != 0) entry.long_extra_texts += moved;
+}
+
+// Calls found(after) for the position after each line end in
+// bytes[begin, end), in order. The line ends of 64 bytes are found at once:
+// lines are short, and a search per line would cost more than its line.
+template <class Found>
+void for_each_line_end(const char* bytes, std::size_t begin, std::size_t end, Found found) {
+    constexpr std::size_t STRIDE = 4 * BLOCK_BYTES;
+    std::size_t at = begin;
+    for (; end - at >= STRIDE; at += STRIDE) {
+        uint64_t ends = 0;
+        for (std::size_t block = 0; block < 4; ++block) {
+            const byte_block bytes_here = load_block(bytes + at + block * BLOCK_BYTES);
+            ends |= uint64_t{bits_of(bytes_here == static_cast<unsigned char>('\n'))}
+                    << (block * BLOCK_BYTES);
+        }
+        for (; ends != 0; ends &= ends - 1) {
+            found(at + static_cast<std::size_t>(std::countr_zero(ends)) + 1);
+        }
+    }
+    for (; at < end; ++at) {
+        if (bytes[at] == '\n') found(at + 1);
+    }
 }
 
 }  // namespace
@@ -24,104 +49,148 @@ chunk_lines::chunk_lines(worker_pool& pool)
     : pool_(pool), parts_(pool.threads()), pending_(pool.threads()), last_lines_(pool.threads()),
       with_texts_(pool.threads()) {}
 
-// The lines of bytes_[begin, end), which starts a line and ends after a
-// line end or at the chunk's end.
-void chunk_lines::find_in_part(std::size_t begin, std::size_t end, part& into) const {
+void chunk_lines::find_lines(const line_chunk& chunk) {
+    const unsigned count = pool_.sharing(chunk.length, LEAST_PART_BYTES);
+    start_parts(chunk.bytes, count);
+    const auto bound = [&](unsigned k) {
+        return k == count ? chunk.length : chunk.length / count * k;
+    };
+    pool_.run(count, [&](unsigned k) { find_in_part(k, bound(k), bound(k + 1)); });
+    join_parts(chunk);
+}
+
+void chunk_lines::start_parts(char* bytes, unsigned parts) {
+    bytes_ = bytes;
+    parts_used_ = parts;
+}
+
+// The lines that end in bytes_[begin, end): the first only up to its end,
+// as where it begins is known when the parts are joined, then every one
+// that begins after it.
+void chunk_lines::find_in_part(unsigned index, std::size_t begin, std::size_t end) {
+    part& into = parts_[index];
     into.lines.clear();
+    into.begin = begin;
+    into.first_end = 0;
+    into.last_end = begin;
     into.blank_after = 0;
     into.physical_lines = 0;
     into.out_of_memory = false;
     try {
-        std::size_t at = begin;
-        while (at < end) {
-            const void* newline = std::memchr(bytes_ + at, '\n', end - at);
-            const std::size_t next =
-                newline != nullptr ? static_cast<const char*>(newline) + 1 - bytes_ : end;
+        into.lines.push_back({});  // the first line's place
+        for_each_line_end(bytes_, begin, end, [&](std::size_t next) {
             ++into.physical_lines;
-            if (is_blank_line(bytes_ + at, next - at)) {
+            if (into.first_end == 0) {
+                into.first_end = next;
+            } else if (is_blank_line(bytes_ + into.last_end, next - into.last_end)) {
                 ++into.blank_after;
             } else {
-                into.lines.push_back({at, next - at, into.blank_after, into.physical_lines});
+                into.lines.push_back(
+                    {into.last_end, next - into.last_end, into.blank_after, into.physical_lines});
                 into.blank_after = 0;
             }
-            at = next;
-        }
+            into.last_end = next;
+        });
     } catch (const std::bad_alloc&) {
         into.out_of_memory = true;
     }
 }
 
-void chunk_lines::find_lines(const line_chunk& chunk) {
-    bytes_ = chunk.bytes;
-    const unsigned count = pool_.sharing(chunk.length, LEAST_PART_BYTES);
-    // Every part starts where a line starts.
-    std::vector<std::size_t> starts(count + 1, chunk.length);
-    starts[0] = 0;
-    for (unsigned k = 1; k < count; ++k) {
-        const std::size_t guess = std::max(starts[k - 1], chunk.length / count * k);
-        const void* newline = std::memchr(bytes_ + guess, '\n', chunk.length - guess);
-        starts[k] =
-            newline != nullptr ? static_cast<const char*>(newline) + 1 - bytes_ : chunk.length;
-    }
-    pool_.run(count, [&](unsigned k) { find_in_part(starts[k], starts[k + 1], parts_[k]); });
-    // Where each part's lines go among the chunk's, and what they count
-    // from: the parts are put together side by side, as they were found.
-    std::size_t lines = 0;
+void chunk_lines::join_parts(const line_chunk& chunk) {
+    // The line open at a part's start began where the last part with a
+    // line end had its last line end.
+    std::size_t open = 0;
     int64_t blanks = 0;
     int64_t lines_before = 0;
-    for (unsigned k = 0; k < count; ++k) {
+    unsigned last_with_end = 0;
+    for (unsigned k = 0; k < parts_used_; ++k) {
         part& found = parts_[k];
         if (found.out_of_memory) throw std::bad_alloc();
-        found.first_line = lines;
+        found.skipped = 1;
         found.lines_before = lines_before;
-        found.blanks_before = blanks;
-        if (!found.lines.empty()) blanks = 0;
+        if (found.begin >= chunk.length || found.first_end == 0) {
+            found.lines.resize(1);  // nothing ends in it
+            found.physical_lines = 0;
+            continue;
+        }
+        found_line& first = found.lines[0];
+        first = {open, found.first_end - open, blanks, 1};
+        if (is_blank_line(bytes_ + first.offset, first.length)) {
+            ++blanks;
+        } else {
+            found.skipped = 0;
+            blanks = 0;
+        }
+        if (found.lines.size() > 1) {
+            found.lines[1].blank_before += blanks;
+            blanks = 0;
+        }
         blanks += found.blank_after;
-        lines += found.lines.size();
         lines_before += found.physical_lines;
+        open = found.last_end;
+        last_with_end = k;
+    }
+    // Only the last line of a stream may lack its line end.
+    if (open < chunk.length) {
+        part& holder = parts_[last_with_end];
+        const found_line last{open, chunk.length - open, blanks, holder.physical_lines + 1};
+        ++holder.physical_lines;
+        if (is_blank_line(bytes_ + last.offset, last.length)) {
+            ++blanks;
+        } else {
+            holder.lines.push_back(last);
+            blanks = 0;
+        }
     }
     blank_after_ = blanks;
-    found_.resize(lines);
-    pool_.run(count, [&](unsigned k) {
-        const part& found = parts_[k];
-        found_line* into = found_.data() + found.first_line;
-        for (const found_line& line : found.lines) {
-            *into = line;
-            into->line += found.lines_before;
-            ++into;
-        }
-        if (!found.lines.empty()) found_[found.first_line].blank_before += found.blanks_before;
-    });
+    part_starts_.resize(parts_used_);
+    record_lines_ = 0;
+    for (unsigned k = 0; k < parts_used_; ++k) {
+        parts_[k].first_record = record_lines_;
+        part_starts_[k] = record_lines_;
+        record_lines_ += parts_[k].records();
+    }
 }
 
-// Parses record lines [from, to) into their slots, `first` the line of
-// slot 0. Each line is parsed with a terminating zero after it: written over
-// the next byte, which this worker's range holds, and put back; the range's
-// last line, whose next byte another worker may read, is parsed from a copy.
-void chunk_lines::parse_range(unsigned worker, std::size_t from, std::size_t to, std::size_t first,
-                              log_entry* slots, const char* source_path, int64_t line_base) {
+// Parts without record lines share their first_record with the next part:
+// the last of those starting at or before `k` holds it.
+const chunk_lines::part& chunk_lines::part_of(std::size_t k) const {
+    const auto after = std::upper_bound(part_starts_.begin(), part_starts_.end(), k);
+    return parts_[static_cast<std::size_t>(after - part_starts_.begin()) - 1];
+}
+
+// Parses the record lines of part `index` among [first, first + count)
+// into their slots, `first` the line of slot 0. Each line is parsed with a
+// terminating zero after it: written over the next byte, which this part
+// holds, and put back; the range's last line, whose next byte another
+// thread may read, is parsed from a copy.
+void chunk_lines::parse_part(unsigned index, std::size_t first, std::size_t count, log_entry* slots,
+                             const char* source_path, int64_t line_base) {
+    const part& found = parts_[index];
+    const std::size_t from = std::max(first, found.first_record);
+    const std::size_t to = std::min(first + count, found.first_record + found.records());
     bool fits = true;
-    std::vector<std::size_t>& with_texts = with_texts_[worker];
+    std::vector<std::size_t>& with_texts = with_texts_[index];
     with_texts.clear();
-    pending_long_texts& pending = pending_[worker];
+    pending_long_texts& pending = pending_[index];
     pending.clear();
     const pending_long_texts::capture held(pending);
     for (std::size_t k = from; k < to; ++k) {
         parse_result& result = results_[k - first];
-        result = {line_fault::none, false, worker, pending.size(), 0};
-        char* line = bytes_ + found_[k].offset;
-        const std::size_t length = found_[k].length;
+        result = {line_fault::none, false, pending.size(), 0};
+        const found_line& line = found.lines[k - found.first_record + found.skipped];
+        char* text = bytes_ + line.offset;
         log_entry& entry = slots[k - first];
         try {
             if (k + 1 < to) {
-                const char next = line[length];
-                line[length] = '\0';
-                result.fault = parse_log_line(line, length, source_path, entry);
-                line[length] = next;
+                const char next = text[line.length];
+                text[line.length] = '\0';
+                result.fault = parse_log_line(text, line.length, source_path, entry);
+                text[line.length] = next;
             } else {
-                std::string& copy = last_lines_[worker];
-                copy.assign(line, length);
-                result.fault = parse_log_line(copy.c_str(), length, source_path, entry);
+                std::string& copy = last_lines_[index];
+                copy.assign(text, line.length);
+                result.fault = parse_log_line(copy.c_str(), line.length, source_path, entry);
             }
         } catch (const std::bad_alloc&) {
             result.out_of_memory = true;
@@ -131,7 +200,7 @@ void chunk_lines::parse_range(unsigned worker, std::size_t from, std::size_t to,
             fits = false;
             continue;
         }
-        entry.line_number.set(line_base + line_in_chunk(k));
+        entry.line_number.set(line_base + found.lines_before + line.line);
         if (result.texts == 0 || !fits) continue;
         try {
             with_texts.push_back(k);
@@ -139,45 +208,42 @@ void chunk_lines::parse_range(unsigned worker, std::size_t from, std::size_t to,
             fits = false;
         }
     }
-    worker_fits_[worker] = fits ? 1 : 0;
+    part_fits_[index] = fits ? 1 : 0;
 }
 
 void chunk_lines::parse(std::size_t first, std::size_t count, log_entry* slots,
                         const char* source_path, int64_t line_base) {
     results_.resize(count);
     results_first_ = first;
-    const unsigned workers = pool_.sharing(count, LEAST_PART_LINES);
-    worker_fits_.assign(workers, 1);
-    pool_.run(workers, [&](unsigned worker) {
-        parse_range(worker, first + count * worker / workers,
-                    first + count * (worker + 1) / workers, first, slots, source_path, line_base);
+    part_fits_.assign(parts_used_, 1);
+    pool_.run(parts_used_, [&](unsigned index) {
+        parse_part(index, first, count, slots, source_path, line_base);
     });
 }
 
 void chunk_lines::settle_fitting(log_entry* slots) {
-    // The workers' ranges follow each other in file order, and so do the
-    // texts each kept.
-    for (std::size_t worker = 0; worker < worker_fits_.size(); ++worker) {
-        const pending_long_texts& pending = pending_[worker];
+    // The parts follow each other in file order, and so do the texts each
+    // kept.
+    for (unsigned index = 0; index < parts_used_; ++index) {
+        const pending_long_texts& pending = pending_[index];
         if (pending.size() == 0) continue;
         const uint32_t kept = pending.keep_in_store(0, pending.size());
-        for (const std::size_t k : with_texts_[worker]) {
+        for (const std::size_t k : with_texts_[index]) {
             make_numbers_kept(slots[k - results_first_], kept);
         }
     }
 }
 
 bool chunk_lines::every_line_fits() const {
-    return std::all_of(worker_fits_.begin(), worker_fits_.end(),
-                       [](char fits) { return fits != 0; });
+    return std::all_of(part_fits_.begin(), part_fits_.end(), [](char fits) { return fits != 0; });
 }
 
 line_fault chunk_lines::settle(std::size_t k, log_entry& entry) {
     const parse_result& result = results_[k - results_first_];
     uint32_t kept = 0;
     if (result.texts > 0) {
-        kept = pending_[result.worker].keep_in_store(result.first_text,
-                                                     result.first_text + result.texts);
+        const auto index = static_cast<std::size_t>(&part_of(k) - parts_.data());
+        kept = pending_[index].keep_in_store(result.first_text, result.first_text + result.texts);
     }
     if (result.out_of_memory) throw std::bad_alloc();
     if (result.fault != line_fault::none || result.texts == 0) return result.fault;

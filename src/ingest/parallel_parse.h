@@ -1,10 +1,11 @@
 #ifndef VELDRASK_INGEST_PARALLEL_PARSE_H
 #define VELDRASK_INGEST_PARALLEL_PARSE_H
 
-// The lines of a chunk found and parsed on several threads at once, straight
-// into the slots of the store they are given. The caller settles each
-// parsed line on its own thread in file order, so that every count, number
-// and message comes out as one thread gives it.
+// The lines of a chunk found and parsed on several threads at once, each
+// thread the lines of the part of the chunk it was given, straight into the
+// slots of the store. The caller settles each parsed line on its own thread
+// in file order, so that every count, number and message comes out as one
+// thread gives it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,29 +23,46 @@ class chunk_lines {
     explicit chunk_lines(worker_pool& pool);
 
     // Finds the lines of `chunk`, which stays the caller's and is written to
-    // by parse. Throws std::bad_alloc when memory runs out.
+    // by parse, in parts on every thread. Throws std::bad_alloc when memory
+    // runs out.
     void find_lines(const line_chunk& chunk);
 
+    // The same in three steps, for a reader whose threads find the lines of
+    // the parts they have just read: start_parts on this thread before
+    // `parts` parts of `bytes` are read, find_in_part on thread `part` of
+    // the pool once bytes[begin, end) of its part are in, and join_parts
+    // here when every part was found and the chunk is known. Parts follow
+    // each other, the first at the chunk's start; bytes past the chunk's
+    // end are passed over. join_parts throws std::bad_alloc when memory ran
+    // out.
+    void start_parts(char* bytes, unsigned parts);
+    void find_in_part(unsigned part, std::size_t begin, std::size_t end);
+    void join_parts(const line_chunk& chunk);
+
     // The lines that are not blank (is_blank_line), in file order.
-    std::size_t record_lines() const { return found_.size(); }
+    std::size_t record_lines() const { return record_lines_; }
 
     // The blank lines just before record line `k`; with k == record_lines()
     // those after the last one.
     int64_t blank_before(std::size_t k) const {
-        return k < found_.size() ? found_[k].blank_before : blank_after_;
+        return k < record_lines_ ? line_of(k).blank_before : blank_after_;
     }
 
     // Record line `k` (its line end kept) and its length.
-    const char* text(std::size_t k) const { return bytes_ + found_[k].offset; }
-    std::size_t length(std::size_t k) const { return found_[k].length; }
+    const char* text(std::size_t k) const { return bytes_ + line_of(k).offset; }
+    std::size_t length(std::size_t k) const { return line_of(k).length; }
 
     // The physical line number of record line `k` counted from the chunk's
     // start, its first line 1.
-    int64_t line_in_chunk(std::size_t k) const { return found_[k].line; }
+    int64_t line_in_chunk(std::size_t k) const {
+        const part& holder = part_of(k);
+        return holder.lines_before + holder.lines[k - holder.first_record + holder.skipped].line;
+    }
 
     // Parses record lines [first, first + count) into slots[0 .. count),
-    // on every thread, each record that fits numbered with its line,
-    // `line_base` + line_in_chunk; their long texts are held back for settle.
+    // each part's lines on the thread that found them, each record that
+    // fits numbered with its line, `line_base` + line_in_chunk; their long
+    // texts are held back for settle.
     void parse(std::size_t first, std::size_t count, log_entry* slots, const char* source_path,
                int64_t line_base);
 
@@ -69,44 +87,56 @@ class chunk_lines {
         std::size_t offset;
         std::size_t length;
         int64_t blank_before;
-        // Its physical line number from 1: first in its part, then in the chunk.
-        int64_t line;
+        int64_t line;  // its physical line number in its part, from 1
     };
     struct parse_result {
         line_fault fault;
         bool out_of_memory;
-        uint32_t worker;
-        uint32_t first_text;  // in that worker's pending texts
+        uint32_t first_text;  // in its part's pending texts
         uint32_t texts;
     };
+    // A part holds the lines that end in it. Its thread finds those that
+    // also begin in it; the first, which mostly begins in a part before, is
+    // put in lines[0] when the parts are joined, and a last line without
+    // its line end after the others.
     struct part {
         std::vector<found_line> lines;
-        int64_t blank_after = 0;
-        int64_t physical_lines = 0;  // blank ones included
+        std::size_t begin = 0;
+        std::size_t first_end = 0;  // after its first line end; 0 without one
+        std::size_t last_end = 0;   // after its last line end
+        int64_t blank_after = 0;    // blank lines after its last line found here
+        int64_t physical_lines = 0;
         bool out_of_memory = false;
-        // Where its lines go: the first's place among the chunk's lines, the
-        // physical lines of the parts before it, and the blank lines just
-        // before its first line that those parts end with.
-        std::size_t first_line = 0;
+        // Set when the parts are joined: lines[0] is no record line (1) or
+        // is one (0); the place of its first record line among the chunk's;
+        // the physical lines of the parts before it.
+        std::size_t skipped = 1;
+        std::size_t first_record = 0;
         int64_t lines_before = 0;
-        int64_t blanks_before = 0;
+        std::size_t records() const { return lines.size() - skipped; }
     };
 
-    void find_in_part(std::size_t begin, std::size_t end, part& into) const;
-    void parse_range(unsigned worker, std::size_t from, std::size_t to, std::size_t first,
-                     log_entry* slots, const char* source_path, int64_t line_base);
+    const part& part_of(std::size_t k) const;
+    const found_line& line_of(std::size_t k) const {
+        const part& holder = part_of(k);
+        return holder.lines[k - holder.first_record + holder.skipped];
+    }
+    void parse_part(unsigned index, std::size_t first, std::size_t count, log_entry* slots,
+                    const char* source_path, int64_t line_base);
 
     worker_pool& pool_;
     char* bytes_ = nullptr;
-    std::vector<found_line> found_;
-    int64_t blank_after_ = 0;
+    unsigned parts_used_ = 0;
     std::vector<part> parts_;
+    std::vector<std::size_t> part_starts_;  // first_record of each part used
+    std::size_t record_lines_ = 0;
+    int64_t blank_after_ = 0;
     std::vector<parse_result> results_;
     std::size_t results_first_ = 0;
     std::vector<pending_long_texts> pending_;
-    std::vector<std::string> last_lines_;               // each worker's copy of its last line
-    std::vector<char> worker_fits_;                     // per worker: every line of its range fit
-    std::vector<std::vector<std::size_t>> with_texts_;  // per worker: its lines that keep texts
+    std::vector<std::string> last_lines_;               // each part's copy of its last line
+    std::vector<char> part_fits_;                       // per part: every line it parsed fit
+    std::vector<std::vector<std::size_t>> with_texts_;  // per part: its lines that keep texts
 };
 
 #endif

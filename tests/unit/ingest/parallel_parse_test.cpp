@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,21 @@
 namespace {
 
 // Every line the chunks of `content` hold, cut at their line ends, read
-// from `skip` bytes into the file by the reader `open_reader` gives.
+// from `skip` bytes into the file by the reader `open_reader` gives, the
+// lines found on the threads of `pool`.
 template <class OpenReader>
 std::vector<std::string> chunked_lines(const std::string& content, std::size_t skip,
-                                       std::size_t& chunks, OpenReader open_reader) {
+                                       std::size_t& chunks, worker_pool& pool,
+                                       OpenReader open_reader) {
     std::FILE* file = std::tmpfile();
     std::fwrite(content.data(), 1, content.size(), file);
     std::fseek(file, static_cast<long>(skip), SEEK_SET);
     std::vector<std::string> lines;
     chunks = 0;
     {
+        chunk_lines found(pool);
         auto reader = open_reader(file);
-        while (const line_chunk* chunk = reader->next_chunk()) {
+        while (const line_chunk* chunk = reader->next_chunk(found)) {
             ++chunks;
             EXPECT_LE(chunk->bytes_read, content.size());
             std::string text(chunk->bytes, chunk->length);
@@ -74,12 +78,14 @@ std::vector<reader_case> reader_cases(std::size_t chunk_bytes) {
 }
 
 template <class OpenReader>
-void expect_every_line_whole_in_order(std::size_t chunk_bytes, OpenReader open_reader) {
+void expect_every_line_whole_in_order(std::size_t chunk_bytes, worker_pool& pool,
+                                      OpenReader open_reader) {
     for (const reader_case& c : reader_cases(chunk_bytes)) {
         SCOPED_TRACE(c.why);
         std::size_t chunks = 0;
         std::string joined;
-        for (const std::string& line : chunked_lines(c.content, c.skip, chunks, open_reader)) {
+        for (const std::string& line :
+             chunked_lines(c.content, c.skip, chunks, pool, open_reader)) {
             joined += line;
         }
         EXPECT_EQ(joined, c.content.substr(c.skip));
@@ -88,18 +94,20 @@ void expect_every_line_whole_in_order(std::size_t chunk_bytes, OpenReader open_r
 }
 
 TEST(chunk_reader, hands_out_every_line_whole_in_order) {
-    expect_every_line_whole_in_order(
-        CHUNK_BYTES, [](std::FILE* file) { return std::make_unique<chunk_reader>(file, false); });
+    worker_pool pool(4);
+    expect_every_line_whole_in_order(CHUNK_BYTES, pool, [](std::FILE* file) {
+        return std::make_unique<chunk_reader>(file, false);
+    });
 }
 
 TEST(file_chunks, hands_out_every_line_whole_in_order) {
     worker_pool pool(4);
-    expect_every_line_whole_in_order(FILE_CHUNK_BYTES, [&pool](std::FILE* file) {
+    expect_every_line_whole_in_order(FILE_CHUNK_BYTES, pool, [&pool](std::FILE* file) {
         return std::make_unique<file_chunks>(pool, file);
     });
     // The least chunk asked for is still read in parts on every thread.
     constexpr std::size_t LEAST_CHUNK_BYTES = std::size_t{64} << 10;
-    expect_every_line_whole_in_order(LEAST_CHUNK_BYTES, [&pool](std::FILE* file) {
+    expect_every_line_whole_in_order(LEAST_CHUNK_BYTES, pool, [&pool](std::FILE* file) {
         auto reader = std::make_unique<file_chunks>(pool, file);
         reader->want_bytes(1);
         return reader;
@@ -116,7 +124,8 @@ TEST(file_chunks, a_read_error_ends_the_chunks_and_says_why) {
     std::FILE* writing = std::fopen(path.c_str(), "a");
     ASSERT_NE(writing, nullptr);
     file_chunks reader(pool, writing);
-    EXPECT_EQ(reader.next_chunk(), nullptr);
+    chunk_lines lines(pool);
+    EXPECT_EQ(reader.next_chunk(lines), nullptr);
     EXPECT_TRUE(reader.failed());
     EXPECT_STREQ(reader.failure_reason(), std::strerror(EBADF));
     std::fclose(writing);
@@ -147,6 +156,110 @@ TEST(worker_pool, runs_every_task_once_each_time) {
     EXPECT_EQ(sum.load(), 500);
 }
 
+// What one thread reading line by line makes of a text: its record lines
+// with their physical line numbers and the blank lines before each, and the
+// blank lines after the last.
+struct serial_lines {
+    std::vector<std::string> texts;
+    std::vector<int64_t> numbers;
+    std::vector<int64_t> blanks_before;
+    int64_t blank_after = 0;
+};
+
+serial_lines split_serially(const std::string& text) {
+    serial_lines split;
+    int64_t number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        ++number;
+        if (is_blank_line(text.data() + at, end - at)) {
+            ++split.blank_after;
+        } else {
+            split.texts.push_back(text.substr(at, end - at));
+            split.numbers.push_back(number);
+            split.blanks_before.push_back(split.blank_after);
+            split.blank_after = 0;
+        }
+        at = end;
+    }
+    return split;
+}
+
+// The found lines of one chunk appended to `into`, numbered from `base`.
+void append_found(const chunk_lines& lines, int64_t base, serial_lines& into) {
+    for (std::size_t k = 0; k < lines.record_lines(); ++k) {
+        into.texts.emplace_back(lines.text(k), lines.length(k));
+        into.numbers.push_back(base + lines.line_in_chunk(k));
+        into.blanks_before.push_back(lines.blank_before(k) + (k == 0 ? into.blank_after : 0));
+        if (k == 0) into.blank_after = 0;
+    }
+    into.blank_after += lines.blank_before(lines.record_lines());
+}
+
+void expect_same_lines(const serial_lines& found, const serial_lines& expected) {
+    EXPECT_EQ(found.texts, expected.texts);
+    EXPECT_EQ(found.numbers, expected.numbers);
+    EXPECT_EQ(found.blanks_before, expected.blanks_before);
+    EXPECT_EQ(found.blank_after, expected.blank_after);
+}
+
+// About a megabyte of lines of every kind, so that the parts of four
+// threads begin and end at every kind of place: inside a line, at a line's
+// start, on blank lines and CR-only ones, inside a line longer than a part.
+std::string mixed_text(unsigned seed, bool ends_with_line_end) {
+    std::mt19937 random(seed);
+    const char* const blanks[] = {"\n", " \n", "\r\n", "\t \r\n", "\r\r\n"};
+    std::string text;
+    while (text.size() < (std::size_t{1} << 20)) {
+        const unsigned kind = random() % 100;
+        if (kind < 30) {
+            text += blanks[random() % 5];
+        } else if (kind == 30) {
+            text += std::string(300000 + random() % 1000, 'L') + "\n";
+        } else {
+            text += std::string(1 + random() % 400, static_cast<char>('a' + kind % 26)) + "\n";
+        }
+    }
+    text += ends_with_line_end ? "last\n" : (seed % 2 == 0 ? "last" : " \t");
+    return text;
+}
+
+TEST(chunk_lines, finds_every_line_one_thread_finds_across_the_parts) {
+    worker_pool pool(4);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::string text = mixed_text(seed, seed <= 2);
+        const serial_lines expected = split_serially(text);
+        {
+            chunk_lines lines(pool);
+            line_chunk chunk{text.data(), text.size(), text.size()};
+            lines.find_lines(chunk);
+            serial_lines found;
+            append_found(lines, 0, found);
+            expect_same_lines(found, expected);
+        }
+        // The same read by the threads of file_chunks, in chunks of the
+        // least length, whose lines go on from one chunk into the next.
+        std::FILE* file = std::tmpfile();
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::rewind(file);
+        file_chunks reader(pool, file);
+        reader.want_bytes(1);
+        chunk_lines lines(pool);
+        serial_lines found;
+        int64_t base = 0;
+        while (reader.next_chunk(lines) != nullptr) {
+            append_found(lines, base, found);
+            base += lines.record_lines() == 0 ? 0 : lines.line_in_chunk(lines.record_lines() - 1);
+            base += lines.blank_before(lines.record_lines());
+        }
+        EXPECT_FALSE(reader.failed());
+        expect_same_lines(found, expected);
+        std::fclose(file);
+    }
+}
+
 constexpr char GOOD[] =
     "192.0.2.1 - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 1 \"-\" \"c\"\n";
 
@@ -168,20 +281,26 @@ TEST(chunk_lines, finds_lines_and_parses_them_into_their_slots) {
     chunk_lines lines(pool);
     lines.find_lines(chunk);
     std::vector<log_entry> slots(lines.record_lines());
-    lines.parse(0, slots.size(), slots.data(), "x.log", 0);
     int64_t blanks = 0;
     std::size_t faults = 0;
     std::size_t long_agents = 0;
-    for (std::size_t k = 0; k < lines.record_lines(); ++k) {
-        blanks += lines.blank_before(k);
-        const line_fault fault = lines.settle(k, slots[k]);
-        if (fault != line_fault::none) {
-            ++faults;
-            continue;
-        }
-        if ((slots[k].marks & ENTRY_LONG_USER_AGENT) != 0) {
-            EXPECT_EQ(full_user_agent(slots[k]).substr(0, long_agent.size()), long_agent);
-            ++long_agents;
+    // Two rounds, the first ending inside a part's lines.
+    const std::size_t split = slots.size() / 3 + 7;
+    for (const auto& [first, count] :
+         {std::pair{std::size_t{0}, split}, std::pair{split, slots.size() - split}}) {
+        lines.parse(first, count, slots.data() + first, "x.log", 100);
+        for (std::size_t k = first; k < first + count; ++k) {
+            blanks += lines.blank_before(k);
+            const line_fault fault = lines.settle(k, slots[k]);
+            if (fault != line_fault::none) {
+                ++faults;
+                continue;
+            }
+            EXPECT_EQ(slots[k].line_number.get(), 100 + lines.line_in_chunk(k));
+            if ((slots[k].marks & ENTRY_LONG_USER_AGENT) != 0) {
+                EXPECT_EQ(full_user_agent(slots[k]).substr(0, long_agent.size()), long_agent);
+                ++long_agents;
+            }
         }
     }
     blanks += lines.blank_before(lines.record_lines());
