@@ -13,8 +13,7 @@
 
 namespace {
 
-// Chunks are large so that the threads meet seldom; a part read by a
-// thread of its own is at least this long.
+// Chunks are large so that the threads meet seldom: the least one asked for.
 constexpr std::size_t LEAST_READ_BYTES = std::size_t{64} << 10;
 
 // The position after the last line end of bytes[0, length), 0 without one.
@@ -39,8 +38,7 @@ bool is_plain_regular_file(std::FILE* stream, bool inflate_gzip) {
 }
 
 file_chunks::file_chunks(worker_pool& pool, std::FILE* stream)
-    : pool_(pool), descriptor_(fileno(stream)), start_(ftello(stream)), next_(start_),
-      reads_(pool.threads()) {
+    : pool_(pool), descriptor_(fileno(stream)), start_(ftello(stream)), next_(start_) {
     if (start_ < 0) {
         error_number_ = errno;
         ended_ = true;
@@ -78,13 +76,14 @@ void file_chunks::read_part(std::size_t begin, std::size_t end, part_read& read)
 // part of it read whole from its start. Where a part came short the file
 // ended, or failed there, and reading ends with it.
 std::size_t file_chunks::read_whole_prefix(std::size_t size, chunk_lines& lines) {
-    const unsigned parts = pool_.sharing(size, LEAST_READ_BYTES);
+    const unsigned parts = lines.parts_for(size);
+    reads_.resize(parts);
     const auto bound = [size, parts](unsigned k) { return size / parts * k; };
     const auto end_of = [&](unsigned k) { return k + 1 == parts ? size : bound(k + 1); };
     lines.start_parts(bytes_, parts);
-    // Each thread finds the lines of its part while its bytes are still in
-    // that thread's cache, and later parses them there.
-    pool_.run(parts, [&](unsigned k) {
+    // A thread finds the lines of a part while its bytes are still in that
+    // thread's cache, and mostly parses them there later.
+    pool_.run_parts(parts, [&](unsigned k, unsigned) {
         read_part(bound(k), end_of(k), reads_[k]);
         lines.find_in_part(k, bound(k), bound(k) + reads_[k].got);
     });

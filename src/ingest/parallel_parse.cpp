@@ -46,16 +46,21 @@ void for_each_line_end(const char* bytes, std::size_t begin, std::size_t end, Fo
 }  // namespace
 
 chunk_lines::chunk_lines(worker_pool& pool)
-    : pool_(pool), parts_(pool.threads()), pending_(pool.threads()), last_lines_(pool.threads()),
-      with_texts_(pool.threads()) {}
+    : pool_(pool), parts_(pool.threads()), pending_(parts_.size()), last_lines_(pool.threads()),
+      with_texts_(parts_.size()) {}
+
+unsigned chunk_lines::parts_for(std::size_t bytes) const {
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(bytes / LEAST_PART_BYTES, 1, parts_.size()));
+}
 
 void chunk_lines::find_lines(const line_chunk& chunk) {
-    const unsigned count = pool_.sharing(chunk.length, LEAST_PART_BYTES);
+    const unsigned count = parts_for(chunk.length);
     start_parts(chunk.bytes, count);
     const auto bound = [&](unsigned k) {
         return k == count ? chunk.length : chunk.length / count * k;
     };
-    pool_.run(count, [&](unsigned k) { find_in_part(k, bound(k), bound(k + 1)); });
+    pool_.run_parts(count, [&](unsigned k, unsigned) { find_in_part(k, bound(k), bound(k + 1)); });
     join_parts(chunk);
 }
 
@@ -69,31 +74,37 @@ void chunk_lines::start_parts(char* bytes, unsigned parts) {
 // that begins after it.
 void chunk_lines::find_in_part(unsigned index, std::size_t begin, std::size_t end) {
     part& into = parts_[index];
-    into.lines.clear();
-    into.begin = begin;
-    into.first_end = 0;
-    into.last_end = begin;
-    into.blank_after = 0;
-    into.physical_lines = 0;
-    into.out_of_memory = false;
+    // Counted here and stored once: the parts of other threads lie close.
+    std::size_t first_end = 0;
+    std::size_t last_end = begin;
+    int64_t blank_after = 0;
+    int64_t physical_lines = 0;
+    bool out_of_memory = false;
+    std::vector<found_line>& lines = into.lines;
+    lines.clear();
     try {
-        into.lines.push_back({});  // the first line's place
+        lines.push_back({});  // the first line's place
         for_each_line_end(bytes_, begin, end, [&](std::size_t next) {
-            ++into.physical_lines;
-            if (into.first_end == 0) {
-                into.first_end = next;
-            } else if (is_blank_line(bytes_ + into.last_end, next - into.last_end)) {
-                ++into.blank_after;
+            ++physical_lines;
+            if (first_end == 0) {
+                first_end = next;
+            } else if (is_blank_line(bytes_ + last_end, next - last_end)) {
+                ++blank_after;
             } else {
-                into.lines.push_back(
-                    {into.last_end, next - into.last_end, into.blank_after, into.physical_lines});
-                into.blank_after = 0;
+                lines.push_back({last_end, next - last_end, blank_after, physical_lines});
+                blank_after = 0;
             }
-            into.last_end = next;
+            last_end = next;
         });
     } catch (const std::bad_alloc&) {
-        into.out_of_memory = true;
+        out_of_memory = true;
     }
+    into.begin = begin;
+    into.first_end = first_end;
+    into.last_end = last_end;
+    into.blank_after = blank_after;
+    into.physical_lines = physical_lines;
+    into.out_of_memory = out_of_memory;
 }
 
 void chunk_lines::join_parts(const line_chunk& chunk) {
@@ -160,12 +171,12 @@ const chunk_lines::part& chunk_lines::part_of(std::size_t k) const {
 }
 
 // Parses the record lines of part `index` among [first, first + count)
-// into their slots, `first` the line of slot 0. Each line is parsed with a
-// terminating zero after it: written over the next byte, which this part
-// holds, and put back; the range's last line, whose next byte another
-// thread may read, is parsed from a copy.
-void chunk_lines::parse_part(unsigned index, std::size_t first, std::size_t count, log_entry* slots,
-                             const char* source_path, int64_t line_base) {
+// into their slots on thread `worker`, `first` the line of slot 0. Each
+// line is parsed with a terminating zero after it: written over the next
+// byte, which this part holds, and put back; the range's last line, whose
+// next byte another thread may read, is parsed from a copy.
+void chunk_lines::parse_part(unsigned index, unsigned worker, std::size_t first, std::size_t count,
+                             log_entry* slots, const char* source_path, int64_t line_base) {
     const part& found = parts_[index];
     const std::size_t from = std::max(first, found.first_record);
     const std::size_t to = std::min(first + count, found.first_record + found.records());
@@ -188,7 +199,7 @@ void chunk_lines::parse_part(unsigned index, std::size_t first, std::size_t coun
                 result.fault = parse_log_line(text, line.length, source_path, entry);
                 text[line.length] = next;
             } else {
-                std::string& copy = last_lines_[index];
+                std::string& copy = last_lines_[worker];
                 copy.assign(text, line.length);
                 result.fault = parse_log_line(copy.c_str(), line.length, source_path, entry);
             }
@@ -216,8 +227,8 @@ void chunk_lines::parse(std::size_t first, std::size_t count, log_entry* slots,
     results_.resize(count);
     results_first_ = first;
     part_fits_.assign(parts_used_, 1);
-    pool_.run(parts_used_, [&](unsigned index) {
-        parse_part(index, first, count, slots, source_path, line_base);
+    pool_.run_parts(parts_used_, [&](unsigned index, unsigned worker) {
+        parse_part(index, worker, first, count, slots, source_path, line_base);
     });
 }
 

@@ -27,14 +27,17 @@ class chunk_lines {
     // runs out.
     void find_lines(const line_chunk& chunk);
 
-    // The same in three steps, for a reader whose threads find the lines of
-    // the parts they have just read: start_parts on this thread before
-    // `parts` parts of `bytes` are read, find_in_part on thread `part` of
-    // the pool once bytes[begin, end) of its part are in, and join_parts
-    // here when every part was found and the chunk is known. Parts follow
-    // each other, the first at the chunk's start; bytes past the chunk's
-    // end are passed over. join_parts throws std::bad_alloc when memory ran
-    // out.
+    // The number of parts `bytes` bytes are found and parsed in.
+    unsigned parts_for(std::size_t bytes) const;
+
+    // The same as find_lines in three steps, for a reader whose threads
+    // find the lines of the parts they have just read: start_parts on this
+    // thread before `parts` (parts_for) parts of `bytes` are read,
+    // find_in_part on a thread of the pool once bytes[begin, end) of part
+    // `part` are in, and join_parts here when every part was found and the
+    // chunk is known. Parts follow each other, the first at the chunk's
+    // start; bytes past the chunk's end are passed over. join_parts throws
+    // std::bad_alloc when memory ran out.
     void start_parts(char* bytes, unsigned parts);
     void find_in_part(unsigned part, std::size_t begin, std::size_t end);
     void join_parts(const line_chunk& chunk);
@@ -60,9 +63,9 @@ class chunk_lines {
     }
 
     // Parses record lines [first, first + count) into slots[0 .. count),
-    // each part's lines on the thread that found them, each record that
-    // fits numbered with its line, `line_base` + line_in_chunk; their long
-    // texts are held back for settle.
+    // the lines of a part mostly on the thread that found them, each record
+    // that fits numbered with its line, `line_base` + line_in_chunk; their
+    // long texts are held back for settle.
     void parse(std::size_t first, std::size_t count, log_entry* slots, const char* source_path,
                int64_t line_base);
 
@@ -99,7 +102,8 @@ class chunk_lines {
     // also begin in it; the first, which mostly begins in a part before, is
     // put in lines[0] when the parts are joined, and a last line without
     // its line end after the others.
-    struct part {
+    // Each on a cache line of its own: the threads write their parts at once.
+    struct alignas(64) part {
         std::vector<found_line> lines;
         std::size_t begin = 0;
         std::size_t first_end = 0;  // after its first line end; 0 without one
@@ -121,8 +125,8 @@ class chunk_lines {
         const part& holder = part_of(k);
         return holder.lines[k - holder.first_record + holder.skipped];
     }
-    void parse_part(unsigned index, std::size_t first, std::size_t count, log_entry* slots,
-                    const char* source_path, int64_t line_base);
+    void parse_part(unsigned index, unsigned worker, std::size_t first, std::size_t count,
+                    log_entry* slots, const char* source_path, int64_t line_base);
 
     worker_pool& pool_;
     char* bytes_ = nullptr;
@@ -134,7 +138,7 @@ class chunk_lines {
     std::vector<parse_result> results_;
     std::size_t results_first_ = 0;
     std::vector<pending_long_texts> pending_;
-    std::vector<std::string> last_lines_;               // each part's copy of its last line
+    std::vector<std::string> last_lines_;               // per thread: its copy of a last line
     std::vector<char> part_fits_;                       // per part: every line it parsed fit
     std::vector<std::vector<std::size_t>> with_texts_;  // per part: its lines that keep texts
 };

@@ -16,6 +16,7 @@ worker_pool::worker_pool(unsigned threads) {
         }
     } catch (const std::system_error&) {
     }
+    shares_ = std::vector<share>(helpers_.size() + 1);
 }
 
 worker_pool::~worker_pool() {
@@ -75,4 +76,23 @@ void worker_pool::run(unsigned count, const std::function<void(unsigned)>& task)
     start_.notify_all();
     task(0);
     wait_for(mutex_, done_, [this] { return running_.load(std::memory_order_acquire) == 0; });
+}
+
+void worker_pool::run_parts(unsigned parts, const std::function<void(unsigned, unsigned)>& task) {
+    const unsigned workers = std::min(parts, threads());
+    for (unsigned worker = 0; worker < workers; ++worker) {
+        shares_[worker].next.store(parts * worker / workers, std::memory_order_relaxed);
+        shares_[worker].end = parts * (worker + 1) / workers;
+    }
+    // Published to the helpers by run, as the task is.
+    run(workers, [&](unsigned worker) {
+        for (unsigned k = 0; k < workers; ++k) {
+            share& taken = shares_[(worker + k) % workers];
+            while (taken.next.load(std::memory_order_relaxed) < taken.end) {
+                const unsigned part = taken.next.fetch_add(1, std::memory_order_relaxed);
+                if (part >= taken.end) break;
+                task(part, worker);
+            }
+        }
+    });
 }

@@ -34,10 +34,25 @@ class worker_pool {
     // must not throw.
     void run(unsigned count, const std::function<void(unsigned)>& task);
 
+    // Runs task(part, worker) once for each of `parts` parts, on up to
+    // threads() threads at once, `worker` the number of the thread that
+    // runs it (0 the caller). Each thread first takes the parts of its own
+    // share, a run of about parts / threads() in order, then what is left
+    // of the others' shares: a thread slower than the rest holds up no one.
+    // Returns when every part is done. The task must not throw.
+    void run_parts(unsigned parts, const std::function<void(unsigned, unsigned)>& task);
+
    private:
+    // The parts of one thread's share not taken yet: from `next` to `end`.
+    struct alignas(64) share {
+        std::atomic<unsigned> next{0};
+        unsigned end = 0;
+    };
+
     void serve(unsigned index);
 
     std::vector<std::thread> helpers_;
+    std::vector<share> shares_;
     std::mutex mutex_;
     std::condition_variable start_;
     std::condition_variable done_;

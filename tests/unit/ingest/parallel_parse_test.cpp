@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ingest/chunk_reader.h"
@@ -258,6 +260,22 @@ TEST(chunk_lines, finds_every_line_one_thread_finds_across_the_parts) {
         expect_same_lines(found, expected);
         std::fclose(file);
     }
+}
+
+TEST(worker_pool, runs_every_part_once_and_shares_out_a_held_up_threads_parts) {
+    worker_pool pool(4);
+    constexpr unsigned PARTS = 16;
+    std::vector<std::atomic<int>> runs(PARTS);
+    std::vector<std::atomic<unsigned>> run_by(PARTS);
+    pool.run_parts(PARTS, [&](unsigned part, unsigned worker) {
+        ++runs[part];
+        run_by[part] = worker;
+        // The thread of the second share is held up on its first part.
+        if (part == PARTS / 4) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    for (unsigned part = 0; part < PARTS; ++part) EXPECT_EQ(runs[part].load(), 1) << part;
+    // The rest of the second share was taken by the others meanwhile.
+    EXPECT_NE(run_by[PARTS / 4 + 3].load(), run_by[PARTS / 4].load());
 }
 
 constexpr char GOOD[] =
