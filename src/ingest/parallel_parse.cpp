@@ -9,10 +9,11 @@
 
 namespace {
 
-// Below this a part is not worth a thread of its own.
+// Below these a part or a run of lines is not worth a thread of its own.
 constexpr std::size_t LEAST_PART_BYTES = std::size_t{64} << 10;
+constexpr std::size_t LEAST_RUN_LINES = 256;
 
-// The numbers a parse gave a record's long texts are places in its part's
+// The numbers a parse gave a record's long texts are places in its run's
 // list; the texts were kept beside the store `moved` numbers further on.
 void make_numbers_kept(log_entry& entry, uint32_t moved) {
     if ((entry.marks & ENTRY_LONG_URL_PATH) != 0) entry.long_url_path += moved;
@@ -170,30 +171,30 @@ const chunk_lines::part& chunk_lines::part_of(std::size_t k) const {
     return parts_[static_cast<std::size_t>(after - part_starts_.begin()) - 1];
 }
 
-// Parses the record lines of part `index` among [first, first + count)
-// into their slots on thread `worker`, `first` the line of slot 0. Each
-// line is parsed with a terminating zero after it: written over the next
-// byte, which this part holds, and put back; the range's last line, whose
-// next byte another thread may read, is parsed from a copy.
-void chunk_lines::parse_part(unsigned index, unsigned worker, std::size_t first, std::size_t count,
-                             log_entry* slots, const char* source_path, int64_t line_base) {
-    const part& found = parts_[index];
-    const std::size_t from = std::max(first, found.first_record);
-    const std::size_t to = std::min(first + count, found.first_record + found.records());
+// Parses the record lines of run `index` into their slots on thread
+// `worker`, `first` the line of slot 0. Each line is parsed with a
+// terminating zero after it: written over the next byte, which no other
+// thread reads, and put back; the run's last line, whose next byte may
+// start the next run, is parsed from a copy.
+void chunk_lines::parse_run(unsigned index, unsigned worker, std::size_t first, log_entry* slots,
+                            const char* source_path, int64_t line_base) {
+    const line_run run = runs_[index];
     bool fits = true;
     std::vector<std::size_t>& with_texts = with_texts_[index];
     with_texts.clear();
     pending_long_texts& pending = pending_[index];
     pending.clear();
     const pending_long_texts::capture held(pending);
-    for (std::size_t k = from; k < to; ++k) {
+    const part* holder = run.begin < run.end ? &part_of(run.begin) : nullptr;
+    for (std::size_t k = run.begin; k < run.end; ++k) {
+        while (k >= holder->first_record + holder->records()) ++holder;
         parse_result& result = results_[k - first];
-        result = {line_fault::none, false, pending.size(), 0};
-        const found_line& line = found.lines[k - found.first_record + found.skipped];
+        result = {line_fault::none, false, index, pending.size(), 0};
+        const found_line& line = holder->lines[k - holder->first_record + holder->skipped];
         char* text = bytes_ + line.offset;
         log_entry& entry = slots[k - first];
         try {
-            if (k + 1 < to) {
+            if (k + 1 < run.end) {
                 const char next = text[line.length];
                 text[line.length] = '\0';
                 result.fault = parse_log_line(text, line.length, source_path, entry);
@@ -211,7 +212,7 @@ void chunk_lines::parse_part(unsigned index, unsigned worker, std::size_t first,
             fits = false;
             continue;
         }
-        entry.line_number.set(line_base + found.lines_before + line.line);
+        entry.line_number.set(line_base + holder->lines_before + line.line);
         if (result.texts == 0 || !fits) continue;
         try {
             with_texts.push_back(k);
@@ -219,23 +220,36 @@ void chunk_lines::parse_part(unsigned index, unsigned worker, std::size_t first,
             fits = false;
         }
     }
-    part_fits_[index] = fits ? 1 : 0;
+    run_fits_[index] = fits ? 1 : 0;
 }
 
+// A round of the whole chunk parses each part's lines as a run, on the
+// thread that found them; a round of some of them shares them out evenly.
 void chunk_lines::parse(std::size_t first, std::size_t count, log_entry* slots,
                         const char* source_path, int64_t line_base) {
     results_.resize(count);
     results_first_ = first;
-    part_fits_.assign(parts_used_, 1);
-    pool_.run_parts(parts_used_, [&](unsigned index, unsigned worker) {
-        parse_part(index, worker, first, count, slots, source_path, line_base);
+    runs_.clear();
+    if (first == 0 && count == record_lines_) {
+        for (unsigned k = 0; k < parts_used_; ++k) {
+            runs_.push_back({parts_[k].first_record, parts_[k].first_record + parts_[k].records()});
+        }
+    } else {
+        const unsigned shares = pool_.sharing(count, LEAST_RUN_LINES);
+        for (unsigned k = 0; k < shares; ++k) {
+            runs_.push_back({first + count * k / shares, first + count * (k + 1) / shares});
+        }
+    }
+    run_fits_.assign(runs_.size(), 1);
+    pool_.run_parts(static_cast<unsigned>(runs_.size()), [&](unsigned index, unsigned worker) {
+        parse_run(index, worker, first, slots, source_path, line_base);
     });
 }
 
 void chunk_lines::settle_fitting(log_entry* slots) {
-    // The parts follow each other in file order, and so do the texts each
+    // The runs follow each other in file order, and so do the texts each
     // kept.
-    for (unsigned index = 0; index < parts_used_; ++index) {
+    for (std::size_t index = 0; index < runs_.size(); ++index) {
         const pending_long_texts& pending = pending_[index];
         if (pending.size() == 0) continue;
         const uint32_t kept = pending.keep_in_store(0, pending.size());
@@ -246,15 +260,15 @@ void chunk_lines::settle_fitting(log_entry* slots) {
 }
 
 bool chunk_lines::every_line_fits() const {
-    return std::all_of(part_fits_.begin(), part_fits_.end(), [](char fits) { return fits != 0; });
+    return std::all_of(run_fits_.begin(), run_fits_.end(), [](char fits) { return fits != 0; });
 }
 
 line_fault chunk_lines::settle(std::size_t k, log_entry& entry) {
     const parse_result& result = results_[k - results_first_];
     uint32_t kept = 0;
     if (result.texts > 0) {
-        const auto index = static_cast<std::size_t>(&part_of(k) - parts_.data());
-        kept = pending_[index].keep_in_store(result.first_text, result.first_text + result.texts);
+        kept =
+            pending_[result.run].keep_in_store(result.first_text, result.first_text + result.texts);
     }
     if (result.out_of_memory) throw std::bad_alloc();
     if (result.fault != line_fault::none || result.texts == 0) return result.fault;

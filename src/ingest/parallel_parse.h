@@ -62,10 +62,11 @@ class chunk_lines {
         return holder.lines_before + holder.lines[k - holder.first_record + holder.skipped].line;
     }
 
-    // Parses record lines [first, first + count) into slots[0 .. count),
-    // the lines of a part mostly on the thread that found them, each record
-    // that fits numbered with its line, `line_base` + line_in_chunk; their
-    // long texts are held back for settle.
+    // Parses record lines [first, first + count) into slots[0 .. count) on
+    // every thread, those of the whole chunk each part's mostly on the
+    // thread that found them, each record that fits numbered with its line,
+    // `line_base` + line_in_chunk; their long texts are held back for
+    // settle.
     void parse(std::size_t first, std::size_t count, log_entry* slots, const char* source_path,
                int64_t line_base);
 
@@ -95,8 +96,14 @@ class chunk_lines {
     struct parse_result {
         line_fault fault;
         bool out_of_memory;
-        uint32_t first_text;  // in its part's pending texts
+        uint32_t run;
+        uint32_t first_text;  // in its run's pending texts
         uint32_t texts;
+    };
+    // Record lines [begin, end), parsed by one thread.
+    struct line_run {
+        std::size_t begin;
+        std::size_t end;
     };
     // A part holds the lines that end in it. Its thread finds those that
     // also begin in it; the first, which mostly begins in a part before, is
@@ -125,8 +132,8 @@ class chunk_lines {
         const part& holder = part_of(k);
         return holder.lines[k - holder.first_record + holder.skipped];
     }
-    void parse_part(unsigned index, unsigned worker, std::size_t first, std::size_t count,
-                    log_entry* slots, const char* source_path, int64_t line_base);
+    void parse_run(unsigned index, unsigned worker, std::size_t first, log_entry* slots,
+                   const char* source_path, int64_t line_base);
 
     worker_pool& pool_;
     char* bytes_ = nullptr;
@@ -137,10 +144,11 @@ class chunk_lines {
     int64_t blank_after_ = 0;
     std::vector<parse_result> results_;
     std::size_t results_first_ = 0;
-    std::vector<pending_long_texts> pending_;
+    std::vector<pending_long_texts> pending_;           // per run: the long texts it held back
+    std::vector<line_run> runs_;                        // of the last parse
     std::vector<std::string> last_lines_;               // per thread: its copy of a last line
-    std::vector<char> part_fits_;                       // per part: every line it parsed fit
-    std::vector<std::vector<std::size_t>> with_texts_;  // per part: its lines that keep texts
+    std::vector<char> run_fits_;                        // per run: every line of it fit
+    std::vector<std::vector<std::size_t>> with_texts_;  // per run: its lines that keep texts
 };
 
 #endif

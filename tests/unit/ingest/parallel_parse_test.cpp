@@ -281,52 +281,72 @@ TEST(worker_pool, runs_every_part_once_and_shares_out_a_held_up_threads_parts) {
 constexpr char GOOD[] =
     "192.0.2.1 - - [10/Oct/2023:13:55:36 +0200] \"GET /a HTTP/1.1\" 200 1 \"-\" \"c\"\n";
 
-TEST(chunk_lines, finds_lines_and_parses_them_into_their_slots) {
+// 3000 lines with blank ones between, every hundredth no access log when
+// `misfits` is set, and six with user agents too long for their field.
+std::string lines_to_parse(bool misfits, std::vector<std::string>& long_agents) {
     const std::string long_agent(600, 'a');
     std::string text;
     for (int k = 0; k < 3000; ++k) {
         text += k % 3 == 0 ? "\n \n" : "";
-        text += k % 100 == 50 ? "no access log\n" : GOOD;
+        text += misfits && k % 100 == 50 ? "no access log\n" : GOOD;
         if (k % 500 == 7) {
+            long_agents.push_back(long_agent + std::to_string(k));
             text +=
                 "192.0.2.1 - - [10/Oct/2023:13:55:36 +0200] \"GET /l HTTP/1.1\" 200 1 \"-\" \"" +
-                long_agent + std::to_string(k) + "\"\n";
+                long_agents.back() + "\"\n";
         }
     }
-    text += "\n";
-    line_chunk chunk{text.data(), text.size(), text.size()};
+    return text + "\n";
+}
+
+TEST(chunk_lines, finds_lines_and_parses_them_into_their_slots) {
     worker_pool pool(4);
-    chunk_lines lines(pool);
-    lines.find_lines(chunk);
-    std::vector<log_entry> slots(lines.record_lines());
-    int64_t blanks = 0;
-    std::size_t faults = 0;
-    std::size_t long_agents = 0;
-    // Two rounds, the first ending inside a part's lines.
-    const std::size_t split = slots.size() / 3 + 7;
-    for (const auto& [first, count] :
-         {std::pair{std::size_t{0}, split}, std::pair{split, slots.size() - split}}) {
-        lines.parse(first, count, slots.data() + first, "x.log", 100);
-        for (std::size_t k = first; k < first + count; ++k) {
-            blanks += lines.blank_before(k);
-            const line_fault fault = lines.settle(k, slots[k]);
-            if (fault != line_fault::none) {
-                ++faults;
-                continue;
+    // With and without lines that do not fit (these settled line by line,
+    // the others all at once); in one round of the whole chunk, each part's
+    // lines on a thread, and in two rounds shared out evenly, the first
+    // ending inside a part's lines.
+    for (const bool misfits : {true, false}) {
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(misfits ? "misfits, " : "all fit, ") +
+                         (whole ? "one round" : "two rounds"));
+            std::vector<std::string> expected_agents;
+            std::string text = lines_to_parse(misfits, expected_agents);
+            chunk_lines lines(pool);
+            lines.find_lines({text.data(), text.size(), text.size()});
+            std::vector<log_entry> slots(lines.record_lines());
+            int64_t blanks = 0;
+            std::size_t faults = 0;
+            const std::size_t split = whole ? slots.size() : slots.size() / 3 + 7;
+            for (const auto& [first, count] :
+                 {std::pair{std::size_t{0}, split}, std::pair{split, slots.size() - split}}) {
+                if (count == 0) continue;
+                lines.parse(first, count, slots.data() + first, "x.log", 100);
+                EXPECT_EQ(lines.every_line_fits(), !misfits);
+                if (!misfits) lines.settle_fitting(slots.data() + first);
+                for (std::size_t k = first; k < first + count; ++k) {
+                    blanks += lines.blank_before(k);
+                    if (misfits && lines.settle(k, slots[k]) != line_fault::none) {
+                        ++faults;
+                        continue;
+                    }
+                    EXPECT_EQ(slots[k].line_number.get(), 100 + lines.line_in_chunk(k));
+                }
             }
-            EXPECT_EQ(slots[k].line_number.get(), 100 + lines.line_in_chunk(k));
-            if ((slots[k].marks & ENTRY_LONG_USER_AGENT) != 0) {
-                EXPECT_EQ(full_user_agent(slots[k]).substr(0, long_agent.size()), long_agent);
-                ++long_agents;
+            blanks += lines.blank_before(lines.record_lines());
+            // Each record has its own long text, in file order.
+            std::vector<std::string> long_agents;
+            for (const log_entry& entry : slots) {
+                if ((entry.marks & ENTRY_LONG_USER_AGENT) != 0) {
+                    long_agents.emplace_back(full_user_agent(entry));
+                }
             }
+            EXPECT_EQ(lines.record_lines(), 3000u + 6u);
+            EXPECT_EQ(blanks, 2 * 1000 + 1);
+            EXPECT_EQ(faults, misfits ? 30u : 0u);
+            EXPECT_EQ(long_agents, expected_agents);
+            release_long_texts();
         }
     }
-    blanks += lines.blank_before(lines.record_lines());
-    EXPECT_EQ(lines.record_lines(), 3000u + 6u);
-    EXPECT_EQ(blanks, 2 * 1000 + 1);
-    EXPECT_EQ(faults, 30u);
-    EXPECT_EQ(long_agents, 6u);
-    release_long_texts();
 }
 
 }  // namespace
