@@ -44,9 +44,10 @@ void tell_store_moving();
 
 // Reads the pass's file to its end into the store, on the threads the
 // passes may use, or on this one alone (see read_lines_on_every_thread in
-// file_lines.cpp for when). Blank lines hold no record and take no room; a line that
-// does not fit the format ends the program through cleanup_and_exit with
-// its message and place, unless it is passed over or skips the whole file.
+// file_lines.cpp for when). Blank lines hold no record and take no room; a
+// line that does not fit the format ends the program through
+// cleanup_and_exit with its message and place, unless it is passed over or
+// skips the whole file.
 // False when the file was skipped as no access log; otherwise the counts,
 // and whether and why reading failed, are in `pass`.
 bool read_lines_on_every_thread(file_pass& pass);

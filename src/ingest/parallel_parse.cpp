@@ -155,11 +155,9 @@ void chunk_lines::join_parts(const line_chunk& chunk) {
         }
     }
     blank_after_ = blanks;
-    part_starts_.resize(parts_used_);
     record_lines_ = 0;
     for (unsigned k = 0; k < parts_used_; ++k) {
         parts_[k].first_record = record_lines_;
-        part_starts_[k] = record_lines_;
         record_lines_ += parts_[k].records();
     }
 }
@@ -167,8 +165,10 @@ void chunk_lines::join_parts(const line_chunk& chunk) {
 // Parts without record lines share their first_record with the next part:
 // the last of those starting at or before `k` holds it.
 const chunk_lines::part& chunk_lines::part_of(std::size_t k) const {
-    const auto after = std::upper_bound(part_starts_.begin(), part_starts_.end(), k);
-    return parts_[static_cast<std::size_t>(after - part_starts_.begin()) - 1];
+    const auto after = std::upper_bound(
+        parts_.begin(), parts_.begin() + parts_used_, k,
+        [](std::size_t line, const part& found) { return line < found.first_record; });
+    return *(after - 1);
 }
 
 // Parses the record lines of run `index` into their slots on thread
@@ -190,7 +190,7 @@ void chunk_lines::parse_run(unsigned index, unsigned worker, std::size_t first, 
         while (k >= holder->first_record + holder->records()) ++holder;
         parse_result& result = results_[k - first];
         result = {line_fault::none, false, index, pending.size(), 0};
-        const found_line& line = holder->lines[k - holder->first_record + holder->skipped];
+        const found_line& line = holder->record_line(k);
         char* text = bytes_ + line.offset;
         log_entry& entry = slots[k - first];
         try {

@@ -59,7 +59,7 @@ class chunk_lines {
     // start, its first line 1.
     int64_t line_in_chunk(std::size_t k) const {
         const part& holder = part_of(k);
-        return holder.lines_before + holder.lines[k - holder.first_record + holder.skipped].line;
+        return holder.lines_before + holder.record_line(k).line;
     }
 
     // Parses record lines [first, first + count) into slots[0 .. count) on
@@ -108,8 +108,8 @@ class chunk_lines {
     // A part holds the lines that end in it. Its thread finds those that
     // also begin in it; the first, which mostly begins in a part before, is
     // put in lines[0] when the parts are joined, and a last line without
-    // its line end after the others.
-    // Each on a cache line of its own: the threads write their parts at once.
+    // its line end after the others. Each part lies on a cache line of its
+    // own: the threads write their parts at once.
     struct alignas(64) part {
         std::vector<found_line> lines;
         std::size_t begin = 0;
@@ -125,13 +125,14 @@ class chunk_lines {
         std::size_t first_record = 0;
         int64_t lines_before = 0;
         std::size_t records() const { return lines.size() - skipped; }
+        // Record line `k` of the chunk, which this part holds.
+        const found_line& record_line(std::size_t k) const {
+            return lines[k - first_record + skipped];
+        }
     };
 
     const part& part_of(std::size_t k) const;
-    const found_line& line_of(std::size_t k) const {
-        const part& holder = part_of(k);
-        return holder.lines[k - holder.first_record + holder.skipped];
-    }
+    const found_line& line_of(std::size_t k) const { return part_of(k).record_line(k); }
     void parse_run(unsigned index, unsigned worker, std::size_t first, log_entry* slots,
                    const char* source_path, int64_t line_base);
 
@@ -139,7 +140,6 @@ class chunk_lines {
     char* bytes_ = nullptr;
     unsigned parts_used_ = 0;
     std::vector<part> parts_;
-    std::vector<std::size_t> part_starts_;  // first_record of each part used
     std::size_t record_lines_ = 0;
     int64_t blank_after_ = 0;
     std::vector<parse_result> results_;

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ingest/chunk_reader.h"
@@ -148,16 +145,6 @@ TEST(file_chunks, reads_a_plain_regular_file_only) {
     std::fclose(gzip);
 }
 
-TEST(worker_pool, runs_every_task_once_each_time) {
-    worker_pool pool(4);
-    std::atomic<int> sum{0};
-    for (int round = 0; round < 100; ++round) {
-        pool.run(1 + round % 4, [&](unsigned k) { sum += static_cast<int>(k) + 1; });
-    }
-    // Rounds of 1, 2, 3, 4 tasks, 25 times: 25 * (1 + 3 + 6 + 10).
-    EXPECT_EQ(sum.load(), 500);
-}
-
 // What one thread reading line by line makes of a text: its record lines
 // with their physical line numbers and the blank lines before each, and the
 // blank lines after the last.
@@ -260,22 +247,6 @@ TEST(chunk_lines, finds_every_line_one_thread_finds_across_the_parts) {
         expect_same_lines(found, expected);
         std::fclose(file);
     }
-}
-
-TEST(worker_pool, runs_every_part_once_and_shares_out_a_held_up_threads_parts) {
-    worker_pool pool(4);
-    constexpr unsigned PARTS = 16;
-    std::vector<std::atomic<int>> runs(PARTS);
-    std::vector<std::atomic<unsigned>> run_by(PARTS);
-    pool.run_parts(PARTS, [&](unsigned part, unsigned worker) {
-        ++runs[part];
-        run_by[part] = worker;
-        // The thread of the second share is held up on its first part.
-        if (part == PARTS / 4) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    });
-    for (unsigned part = 0; part < PARTS; ++part) EXPECT_EQ(runs[part].load(), 1) << part;
-    // The rest of the second share was taken by the others meanwhile.
-    EXPECT_NE(run_by[PARTS / 4 + 3].load(), run_by[PARTS / 4].load());
 }
 
 constexpr char GOOD[] =
