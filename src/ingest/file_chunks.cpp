@@ -78,17 +78,18 @@ void file_chunks::read_part(std::size_t begin, std::size_t end, part_read& read)
 std::size_t file_chunks::read_whole_prefix(std::size_t size, chunk_lines& lines) {
     const unsigned parts = lines.parts_for(size);
     reads_.resize(parts);
-    const auto bound = [size, parts](unsigned k) { return size / parts * k; };
-    const auto end_of = [&](unsigned k) { return k + 1 == parts ? size : bound(k + 1); };
+    const auto bound = [size, parts](unsigned k) {
+        return chunk_lines::part_begin(size, parts, k);
+    };
     lines.start_parts(bytes_, parts);
     // A thread finds the lines of a part while its bytes are still in that
     // thread's cache, and mostly parses them there later.
     pool_.run_parts(parts, [&](unsigned k, unsigned) {
-        read_part(bound(k), end_of(k), reads_[k]);
+        read_part(bound(k), bound(k + 1), reads_[k]);
         lines.find_in_part(k, bound(k), bound(k) + reads_[k].got);
     });
     for (unsigned k = 0; k < parts; ++k) {
-        if (reads_[k].got < end_of(k) - bound(k)) {
+        if (reads_[k].got < bound(k + 1) - bound(k)) {
             ended_ = true;
             error_number_ = reads_[k].error_number;
             return bound(k) + reads_[k].got;

@@ -58,9 +58,7 @@ unsigned chunk_lines::parts_for(std::size_t bytes) const {
 void chunk_lines::find_lines(const line_chunk& chunk) {
     const unsigned count = parts_for(chunk.length);
     start_parts(chunk.bytes, count);
-    const auto bound = [&](unsigned k) {
-        return k == count ? chunk.length : chunk.length / count * k;
-    };
+    const auto bound = [&](unsigned k) { return part_begin(chunk.length, count, k); };
     pool_.run_parts(count, [&](unsigned k, unsigned) { find_in_part(k, bound(k), bound(k + 1)); });
     join_parts(chunk);
 }

@@ -30,6 +30,12 @@ class chunk_lines {
     // The number of parts `bytes` bytes are found and parsed in.
     unsigned parts_for(std::size_t bytes) const;
 
+    // Where part `k` of `parts` parts of `length` bytes begins; with
+    // k == parts, where the last one ends.
+    static std::size_t part_begin(std::size_t length, unsigned parts, unsigned k) {
+        return k == parts ? length : length / parts * k;
+    }
+
     // The same as find_lines in three steps, for a reader whose threads
     // find the lines of the parts they have just read: start_parts on this
     // thread before `parts` (parts_for) parts of `bytes` are read,
